@@ -1,0 +1,30 @@
+#include "comlib/console/command_line.hpp"
+
+#include "comlib/console/command_table.hpp"
+
+CommandWord split_command_word(std::u16string_view line) {
+    std::size_t start = 0;
+    while (start < line.size() && line[start] == u' ') ++start;
+    std::size_t end = start;
+    while (end < line.size() && line[end] != u' ') ++end;
+    return {line.substr(start, end - start), end};
+}
+
+std::size_t find_command_row(std::u16string_view word) {
+    for (std::size_t row = 0; row < TM_CONSOLE_CMD_COUNT; ++row) {
+        if (std::u16string_view(gt_TmCACC[row].name) == word) return row;
+    }
+    return TM_CONSOLE_CMD_COUNT;
+}
+
+std::u16string file_argument(std::u16string_view line, std::size_t word_end) {
+    const std::size_t blank = line.find(u' ', word_end);
+    if (blank == std::u16string_view::npos) return {};
+    return std::u16string(line.substr(blank + 1));
+}
+
+ArgumentForm argument_form(int scan_result, int expected) {
+    if (scan_result == -1) return ArgumentForm::read;
+    if (scan_result == expected) return ArgumentForm::write;
+    return ArgumentForm::usage;
+}
