@@ -1,0 +1,134 @@
+// The connection commands and the record-limit commands: their lines, packets and state.
+
+#include "record_fixture.hpp"
+
+namespace {
+
+using tamrel::api::DeviceKind;
+namespace control = tamrel::sim::control;
+using namespace std::chrono_literals;
+
+TEST_F(RecordTest, ConnectTakesTheSessionOnceAndAnswersWithTheSettings) {
+    open_connected(DeviceKind::second_generation);
+    EXPECT_EQ(session_->SettingBlock().Connected, 1U);
+    EXPECT_EQ(session_->GetExpireCount(), 8U);
+    EXPECT_TRUE(window_.wait_for_text(u"Connect:Ok", 0ms));
+    auto reply = wait_packet(TM_CMD_CONNECT, TM_RW_ACK);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->payload.size(), sizeof(_TmSettingBlock_t));
+
+    session_->SetExpireCount(3);
+    run(u"connect");
+    EXPECT_TRUE(window_.wait_for_text(u"Connect:Fail", 0ms));
+    EXPECT_EQ(session_->GetExpireCount(), 3U);
+    EXPECT_EQ(count_packets(TM_CMD_CONNECT, TM_RW_ACK), 1U);
+
+    run(u"syncdata");
+    auto sync = wait_packet(TM_CMD_SYNCDATA, TM_RW_ACK);
+    ASSERT_TRUE(sync.has_value());
+    EXPECT_EQ(sync->payload, reply->payload);
+}
+
+TEST_F(RecordTest, ConnectWithoutADeviceFails) {
+    control::reset(DeviceKind::none);
+    (void)session_->TmOpenDevice();
+    run(u"connect");
+    EXPECT_TRUE(window_.wait_for_text(u"Connect:Fail", 0ms));
+    EXPECT_EQ(session_->ConnectionState(), 0U);
+}
+
+TEST_F(RecordTest, DisconnectStopsTheModeAndPowersTheBoardDown) {
+    open_connected(DeviceKind::first_generation);
+    run(u"record 1");
+    ASSERT_EQ(session_->CurrentMode(), TM_MODE_RECORD);
+    ASSERT_TRUE(control::fail_next("SetPowerOffMode", 1, 0xE005).ok());
+    run(u"disconnect");
+    EXPECT_EQ(session_->CurrentMode(), TM_MODE_INIT);
+    EXPECT_EQ(session_->ConnectionState(), 0U);
+    EXPECT_EQ(session_->SettingBlock().Connected, 0U);
+    EXPECT_EQ(session_->SettingBlock().DriveIndex, 3U);
+    EXPECT_TRUE(wait_packet(TM_CMD_RECORD_STOP, TM_RW_ACK).has_value());
+    EXPECT_TRUE(wait_packet(TM_CMD_DISCONNECT, TM_RW_ACK).has_value());
+    // The capture power-off failed (reported, sent while still connected? no: after the state
+    // dropped, so only the lines show it), the play power-off went through.
+    EXPECT_TRUE(window_.wait_for_text(u"Capture Power Off:Fail", 0ms));
+    EXPECT_FALSE(window_.wait_for_text(u"PLAY Power Off:Fail", 0ms));
+    EXPECT_TRUE(window_.wait_for_text(u"Disconnect:Ok", 0ms));
+    std::size_t power_off_calls = 0;
+    for (const std::string& name : control::call_names()) power_off_calls += name == "SetPowerOffMode" ? 1U : 0U;
+    EXPECT_EQ(power_off_calls, 2U);
+}
+
+TEST_F(RecordTest, SearchAnswersTheSearchRequester) {
+    open_connected(DeviceKind::second_generation);
+    auto searcher = listen_on(platform::kHostSearchPort);
+    run(u"search");
+    std::uint8_t buffer[512];
+    auto got = searcher->receive(buffer, sizeof buffer, 5000);
+    ASSERT_TRUE(got.ok());
+    EXPECT_EQ(got->size, 20 + sizeof(_TmSettingBlock_t));
+}
+
+struct LimitCase {
+    const char16_t* line;
+    std::vector<std::u16string> replies;
+    std::uint32_t stop_type, time;
+};
+
+class LimitCommandTest : public RecordTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(LimitCommandTest, ReadWriteAndUsageForms) {
+    CTamrelComMFCTestPeer::set_setting(*session_, &_TmSettingBlock_t::CaptureStopType, 0U);
+    CTamrelComMFCTestPeer::set_setting(*session_, &_TmSettingBlock_t::CaptureTime, 60U);
+    window_.clear();
+    run(GetParam().line);
+    EXPECT_EQ(window_.texts_of(), GetParam().replies);
+    EXPECT_EQ(session_->SettingBlock().CaptureStopType, GetParam().stop_type);
+    EXPECT_EQ(session_->SettingBlock().CaptureTime, GetParam().time);
+}
+
+const std::vector<std::u16string> kStopUsage = {u"Usage(read) : capturelimit",
+                                                u"Usage(write) : capturelimit [0/1](manual/auto)"};
+const std::vector<std::u16string> kTimeUsage = {u"Usage(read) : capturetime",
+                                                u"Usage(write) : capturetime [1~7200]([1~7200]sec)"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LimitCommandTest,
+    ::testing::Values(LimitCase{u"capturestoptype", {u"Record Stop : manual"}, 0, 60},
+                      LimitCase{u"capturestoptype 1", {u"Record Stop : auto"}, 1, 60},
+                      LimitCase{u"capturestoptype 2", kStopUsage, 0, 60},
+                      LimitCase{u"capturestoptype 1 1", kStopUsage, 0, 60},
+                      LimitCase{u"capturestoptype x", kStopUsage, 0, 60},
+                      LimitCase{u"capturetime", {u"Record Time : 60 Sec"}, 0, 60},
+                      LimitCase{u"capturetime 86400", {u"Record Time : 86400 Sec"}, 0, 86400},
+                      LimitCase{u"capturetime 86401", kTimeUsage, 0, 60},
+                      LimitCase{u"capturetime 0", kTimeUsage, 0, 60},
+                      LimitCase{u"capturetime -5", kTimeUsage, 0, 60},
+                      LimitCase{u"capturetime 5 6", kTimeUsage, 0, 60}));
+
+struct ModeUsageCase {
+    const char16_t* line;
+    std::vector<std::u16string> replies;
+};
+
+class ModeCommandFormTest : public RecordTest, public ::testing::WithParamInterface<ModeUsageCase> {};
+
+TEST_P(ModeCommandFormTest, ReadAndUsageForms) {
+    window_.clear();
+    run(GetParam().line);
+    EXPECT_EQ(window_.texts_of(), GetParam().replies);
+    EXPECT_EQ(session_->CurrentMode(), TM_MODE_INIT);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ModeCommandFormTest,
+    ::testing::Values(
+        ModeUsageCase{u"record", {u"Mode:INIT"}},
+        ModeUsageCase{u"record 2", {u"Usage(read) : record", u"Usage(write) : record [0/1](Stop/Start)"}},
+        ModeUsageCase{u"record 1 1", {u"Usage(read) : record", u"Usage(write) : record [0/1](Stop/Start)"}},
+        ModeUsageCase{u"preview x", {u"Usage(read) : preview", u"Usage(write) : preview [0/1](Stop/Start)"}},
+        ModeUsageCase{u"t2record 3", {u"Usage(read) : t2record", u"Usage(write) : t2record [0/1](Stop/Start)"}},
+        ModeUsageCase{u"t2preview", {u"Mode:INIT"}},
+        ModeUsageCase{u"t2preview 7", {u"Usage(read) : preview", u"Usage(write) : preview [0/1](Stop/Start)"}}));
+
+}  // namespace
