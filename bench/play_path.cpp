@@ -23,69 +23,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "comlib/session/tamrel_com_mfc.hpp"
+#include "bench/support.hpp"
 #include "platform/fs/aligned_buffer.hpp"
-#include "platform/fs/drive_table.hpp"
 #include "platform/fs/text_file_writer.hpp"
-#include "platform/host/recording_host_window.hpp"
-#include "platform/net/net_settings.hpp"
 #include "platform/text/utf.hpp"
 #include "tamrelapi/sim/control.hpp"
 #include "tamrelapi/sim/play_hash.hpp"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::kBlock;
 namespace control = tamrel::sim::control;
-constexpr std::size_t kBlock = 1'048'576;
-
-struct Options {
-    std::filesystem::path dir = "bench-play";
-    std::uint64_t mib = 2048;
-    std::string paced;  // empty: unpaced
-    int seconds = 60;
-    unsigned file_seconds = 4;
-    int port_offset = 910;
-};
-
-bool parse(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool has_value = i + 1 < argc;
-        if (a == "--dir" && has_value) {
-            o.dir = argv[++i];
-        } else if (a == "--mib" && has_value) {
-            o.mib = std::strtoull(argv[++i], nullptr, 10);
-        } else if (a == "--paced" && has_value) {
-            o.paced = argv[++i];
-        } else if (a == "--seconds" && has_value) {
-            o.seconds = std::atoi(argv[++i]);
-        } else if (a == "--file-seconds" && has_value) {
-            o.file_seconds = static_cast<unsigned>(std::atoi(argv[++i]));
-        } else if (a == "--port-offset" && has_value) {
-            o.port_offset = std::atoi(argv[++i]);
-        } else {
-            return false;
-        }
-    }
-    return o.mib > 0 && o.seconds > 0 && o.file_seconds > 0 &&
-           (o.paced.empty() || o.paced == "sim1" || o.paced == "sim2");
-}
-
-bool wait_until(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // The page cache forgets the file, so the next read comes from the disk.
 void drop_cache(const std::string& path) {
@@ -176,26 +131,9 @@ std::uint64_t expected_hash(const std::string& path, std::uint64_t range, std::u
     return hash.value();
 }
 
-struct Bench {
-    platform::RecordingHostWindow window;
-    std::unique_ptr<CTamrelComMFC> session;
+using Bench = bench::Session;
 
-    bool open(tamrel::api::DeviceKind kind) {
-        control::reset(kind);
-        session = std::make_unique<CTamrelComMFC>();
-        session->SetMainWndHandle(&window);
-        if (session->TmOpenDevice() != 0) return false;
-        session->BeginThread();
-        return command(u"connect", u"Connect:Ok");
-    }
-    bool command(const std::u16string& line, const std::u16string& answer) {
-        window.clear();
-        session->TmTypeEditAddCmd(line);
-        return window.wait_for_text(answer, std::chrono::seconds(120));
-    }
-};
-
-int run(const Options& o, Bench& b, const std::filesystem::path& folder) {
+int run(const bench::PathOptions& o, Bench& b, const std::filesystem::path& folder) {
     const bool paced = !o.paced.empty();
     const bool second = !paced || o.paced == "sim2";
     const unsigned rate = second ? 70'000'000U : 30'000'000U;
@@ -219,14 +157,15 @@ int run(const Options& o, Bench& b, const std::filesystem::path& folder) {
     control::clear_play_record();
     drop_cache(sample);
     b.session->TmTypeEditAddCmd(second ? u"t2play 1" : u"play 1");
-    if (!wait_until([] { return control::play_stats().received > 0; }, std::chrono::seconds(60))) {
+    if (!bench::wait_until([] { return control::play_stats().received > 0; }, std::chrono::seconds(60))) {
         std::fprintf(stderr, "play did not start\n");
         return 1;
     }
     const auto start = Clock::now();
     if (paced) {
         std::this_thread::sleep_for(std::chrono::seconds(o.seconds));
-    } else if (!wait_until([&] { return control::play_stats().received >= range; }, std::chrono::seconds(3600))) {
+    } else if (!bench::wait_until([&] { return control::play_stats().received >= range; },
+                                  std::chrono::seconds(3600))) {
         std::fprintf(stderr, "play did not get through the recording\n");
         return 1;
     }
@@ -271,29 +210,18 @@ int run(const Options& o, Bench& b, const std::filesystem::path& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options o;
-    if (!parse(argc, argv, o)) {
-        std::fprintf(stderr,
-                     "usage: bench_play_path [--dir DIR] [--mib N] [--paced sim1|sim2] [--seconds N] "
-                     "[--file-seconds N] [--port-offset N]\n");
-        return 2;
-    }
-    const std::filesystem::path root = std::filesystem::absolute(o.dir) / "drives";
-    for (const char* drive : {"C", "D", "E"}) std::filesystem::create_directories(root / drive);
-    const std::filesystem::path folder = root / "D/TamrelData/Record";
+    bench::PathOptions o("bench-play", 2048, 910);
+    if (!bench::parse_path_options(argc, argv, "bench_play_path", bench::FileSeconds::taken, o)) return 2;
+    const std::optional<std::filesystem::path> root = bench::set_up_drives_and_ports(o);
+    if (!root) return 1;
+    const std::filesystem::path folder = *root / "D/TamrelData/Record";
     std::filesystem::create_directories(folder);
-    if (!platform::set_process_drives_root(root.string()).ok() || !platform::set_port_offset(o.port_offset).ok() ||
-        !platform::set_bind_address("127.0.0.1").ok()) {
-        std::fprintf(stderr, "cannot set up the drives or ports\n");
-        return 1;
-    }
     const bool first = o.paced == "sim1";
-    Bench bench;
-    if (!bench.open(first ? tamrel::api::DeviceKind::first_generation : tamrel::api::DeviceKind::second_generation)) {
-        std::fprintf(stderr, "the simulated instrument did not open or connect\n");
+    Bench b;
+    if (!b.open(first ? tamrel::api::DeviceKind::first_generation : tamrel::api::DeviceKind::second_generation)) {
         return 1;
     }
-    const int result = run(o, bench, folder);
-    bench.session->TerminateAllThread();
+    const int result = run(o, b, folder);
+    b.session->TerminateAllThread();
     return result;
 }

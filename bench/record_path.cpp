@@ -16,19 +16,17 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "bench/support.hpp"
 #include "comlib/session/tamrel_com_mfc.hpp"
 #include "platform/fs/aligned_buffer.hpp"
 #include "platform/fs/drive_table.hpp"
 #include "platform/fs/text_line_reader.hpp"
-#include "platform/host/recording_host_window.hpp"
 #include "platform/net/net_settings.hpp"
 #include "platform/net/udp_socket.hpp"
 #include "platform/text/utf.hpp"
@@ -36,47 +34,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::kBlock;
 namespace control = tamrel::sim::control;
-constexpr std::size_t kBlock = 1'048'576;
-
-struct Options {
-    std::filesystem::path dir = "bench-record";
-    std::uint64_t mib = 1024;
-    std::string paced;  // empty: unpaced
-    int seconds = 60;
-    int port_offset = 900;
-};
-
-bool parse(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool has_value = i + 1 < argc;
-        if (a == "--dir" && has_value) {
-            o.dir = argv[++i];
-        } else if (a == "--mib" && has_value) {
-            o.mib = std::strtoull(argv[++i], nullptr, 10);
-        } else if (a == "--paced" && has_value) {
-            o.paced = argv[++i];
-        } else if (a == "--seconds" && has_value) {
-            o.seconds = std::atoi(argv[++i]);
-        } else if (a == "--port-offset" && has_value) {
-            o.port_offset = std::atoi(argv[++i]);
-        } else {
-            return false;
-        }
-    }
-    return o.mib > 0 && o.seconds > 0 && (o.paced.empty() || o.paced == "sim1" || o.paced == "sim2");
-}
-
-bool wait_until(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // The plain loop: the same blocks written with O_DIRECT from one aligned buffer, then fsync.
 double plain_loop_mb_s(const std::filesystem::path& folder, std::uint64_t blocks) {
@@ -103,31 +63,20 @@ double plain_loop_mb_s(const std::filesystem::path& folder, std::uint64_t blocks
     return static_cast<double>(blocks * kBlock) / 1e6 / seconds;
 }
 
-struct Bench {
-    platform::RecordingHostWindow window;
-    std::unique_ptr<CTamrelComMFC> session;
+// The session, and the remote host's socket, which receives the session's error reports.
+struct Bench : bench::Session {
     std::unique_ptr<platform::UdpSocket> host;
 
     bool open(tamrel::api::DeviceKind kind) {
-        control::reset(kind);
-        session = std::make_unique<CTamrelComMFC>();
-        session->SetMainWndHandle(&window);
-        if (session->TmOpenDevice() != 0) return false;
-        host = std::make_unique<platform::UdpSocket>();
-        if (!host->open().ok() || !host->bind("127.0.0.1", platform::port_with_offset(platform::kHostPort)).ok()) {
-            return false;
-        }
-        session->BeginThread();
-        return command(u"connect", u"Connect:Ok");
-    }
-    bool command(const std::u16string& line, const std::u16string& answer) {
-        window.clear();
-        session->TmTypeEditAddCmd(line);
-        return window.wait_for_text(answer, std::chrono::seconds(120));
+        return Session::open(kind, [this] {
+            host = std::make_unique<platform::UdpSocket>();
+            return host->open().ok() &&
+                   host->bind("127.0.0.1", platform::port_with_offset(platform::kHostPort)).ok();
+        });
     }
     bool start(const std::u16string& line) {
         session->TmTypeEditAddCmd(line);
-        return wait_until([&] { return session->CurrentMode() == TM_MODE_RECORD; }, std::chrono::seconds(60));
+        return bench::wait_until([&] { return session->CurrentMode() == TM_MODE_RECORD; }, std::chrono::seconds(60));
     }
     // Counts the error reports with `status` among the packets received so far.
     int count_reports(std::uint32_t status) {
@@ -165,7 +114,7 @@ int gain_lines(const std::string& project) {
     return n;
 }
 
-int unpaced(const Options& o, Bench& b) {
+int unpaced(const bench::PathOptions& o, Bench& b) {
     // The disk is measured before and after the recording: a virtual disk's speed drifts with
     // what was written just before, so the recording is compared with the mean of both.
     const std::filesystem::path folder = std::filesystem::path(b.posix(b.session->CaptureFilePath())).parent_path();
@@ -178,11 +127,12 @@ int unpaced(const Options& o, Bench& b) {
         return 1;
     }
     const std::u16string sample = b.session->CaptureFilePath();
-    if (!wait_until([] { return control::capture_stats().delivered > 0; }, std::chrono::seconds(60))) return 1;
+    if (!bench::wait_until([] { return control::capture_stats().delivered > 0; }, std::chrono::seconds(60))) return 1;
     const auto start = Clock::now();
     const std::uint64_t total = o.mib * kBlock;
-    if (!wait_until([&] { return control::capture_stats().delivered == total && b.session->BlockQueueLength() == 0; },
-                    std::chrono::seconds(3600))) {
+    if (!bench::wait_until(
+            [&] { return control::capture_stats().delivered == total && b.session->BlockQueueLength() == 0; },
+            std::chrono::seconds(3600))) {
         std::fprintf(stderr, "the recording did not complete\n");
         return 1;
     }
@@ -208,7 +158,7 @@ int unpaced(const Options& o, Bench& b) {
     return size == total ? 0 : 1;
 }
 
-int paced(const Options& o, Bench& b, bool second) {
+int paced(const bench::PathOptions& o, Bench& b, bool second) {
     control::set_capture_pacing(tamrel::api::CapturePacing{false, 1.0});
     const unsigned rate = second ? 70'000'000U : 30'000'000U;
     if (second ? !b.command(u"t2recordiqrate 70000000", u"Capture BW:56000000 Hz")
@@ -244,28 +194,16 @@ int paced(const Options& o, Bench& b, bool second) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options o;
-    if (!parse(argc, argv, o)) {
-        std::fprintf(stderr,
-                     "usage: bench_record_path [--dir DIR] [--mib N] [--paced sim1|sim2] [--seconds N] "
-                     "[--port-offset N]\n");
-        return 2;
-    }
-    const std::filesystem::path root = std::filesystem::absolute(o.dir) / "drives";
-    for (const char* drive : {"C", "D", "E"}) std::filesystem::create_directories(root / drive);
-    if (!platform::set_process_drives_root(root.string()).ok() || !platform::set_port_offset(o.port_offset).ok() ||
-        !platform::set_bind_address("127.0.0.1").ok()) {
-        std::fprintf(stderr, "cannot set up the drives or ports\n");
-        return 1;
-    }
+    bench::PathOptions o("bench-record", 1024, 900);
+    if (!bench::parse_path_options(argc, argv, "bench_record_path", bench::FileSeconds::refused, o)) return 2;
+    if (!bench::set_up_drives_and_ports(o)) return 1;
     const bool second = o.paced == "sim2";
-    Bench bench;
-    if (!bench.open(o.paced.empty() || !second ? tamrel::api::DeviceKind::first_generation
-                                                : tamrel::api::DeviceKind::second_generation)) {
-        std::fprintf(stderr, "the simulated instrument did not open or connect\n");
+    Bench b;
+    if (!b.open(o.paced.empty() || !second ? tamrel::api::DeviceKind::first_generation
+                                           : tamrel::api::DeviceKind::second_generation)) {
         return 1;
     }
-    const int result = o.paced.empty() ? unpaced(o, bench) : paced(o, bench, second);
-    bench.session->TerminateAllThread();
+    const int result = o.paced.empty() ? unpaced(o, b) : paced(o, b, second);
+    b.session->TerminateAllThread();
     return result;
 }

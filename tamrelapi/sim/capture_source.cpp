@@ -2,17 +2,13 @@
 
 #include <algorithm>
 
+#include "tamrelapi/sim/pacing_clock.hpp"
 #include "tamrelapi/status.hpp"
 
 namespace tamrel::sim {
 namespace {
 
 constexpr std::uint64_t kSampleBytes = 4;
-// Caps what a paced run can have produced, so the conversion from floating point stays defined
-// whatever the speed factor (2^52 samples is beyond any run a test or a session makes).
-constexpr double kMaxSamples = 0x1.0p52;
-// A wait for bytes due further out than this ends at the read's own bound anyway.
-constexpr double kMaxDueSeconds = 3600.0;
 
 std::uint64_t samples_covering(std::uint64_t bytes) {
     return (bytes + kSampleBytes - 1) / kSampleBytes;
@@ -201,10 +197,9 @@ void CaptureSource::set_fifo_capacity(std::uint64_t bytes) {
 }
 
 void CaptureSource::produce_locked(Clock::time_point now) {
-    if (!running_ || pacing_.unpaced || now <= base_time_) return;
-    const double elapsed = std::chrono::duration<double>(now - base_time_).count();
-    const double due = std::min(elapsed * rate_ * pacing_.speed_factor, kMaxSamples);
-    std::uint64_t total = base_samples_ + static_cast<std::uint64_t>(due);
+    if (!running_ || pacing_.unpaced) return;
+    std::uint64_t total =
+        base_samples_ + samples_due_at(base_time_, now, rate_, pacing_.speed_factor);
     if (run_limit_samples_) total = std::min(total, *run_limit_samples_);
     if (total > produced_) append_locked(total - produced_, true);
 }
@@ -234,30 +229,23 @@ void CaptureSource::append_locked(std::uint64_t samples, bool bounded) {
 CaptureSource::Clock::time_point CaptureSource::due_time_locked(std::uint64_t length) const {
     const std::uint64_t needed = produced_ + samples_covering(length - waiting_);
     if (run_limit_samples_ && needed > *run_limit_samples_) return Clock::time_point::max();
-    const double seconds = static_cast<double>(needed - base_samples_) /
-                           (rate_ * pacing_.speed_factor);
-    if (!(seconds < kMaxDueSeconds)) return Clock::time_point::max();
-    // Rounded up, and a little later still, so the wake-up finds the bytes there.
-    return base_time_ +
-           std::chrono::ceil<Clock::duration>(std::chrono::duration<double>(seconds)) +
-           std::chrono::microseconds(1);
+    return time_samples_due(base_time_, needed - base_samples_, rate_, pacing_.speed_factor);
 }
 
 bool CaptureSource::wait_for_bytes_locked(Lock& lock, std::uint64_t length, std::uint64_t epoch,
                                           Clock::time_point deadline) {
-    for (;;) {
-        if (epoch_ != epoch || !running_) return false;
-        const Clock::time_point now = Clock::now();
+    const auto ended = [&] { return epoch_ != epoch || !running_; };
+    const auto ready = [&](Clock::time_point now) {
         produce_locked(now);
         if (pacing_.unpaced && waiting_ < length) {
             std::uint64_t samples = samples_covering(length - waiting_);
             if (run_limit_samples_) samples = std::min(samples, *run_limit_samples_ - std::min(*run_limit_samples_, produced_));
             append_locked(samples, false);
         }
-        if (waiting_ >= length) return true;
-        if (now >= deadline) return false;
-        changed_.wait_until(lock, std::min(deadline, due_time_locked(length)));
-    }
+        return waiting_ >= length;
+    };
+    const auto due = [&] { return due_time_locked(length); };
+    return wait_paced(lock, changed_, deadline, ended, ready, due);
 }
 
 void CaptureSource::take_locked(std::uint64_t length, std::vector<Piece>& pieces) {

@@ -2,17 +2,13 @@
 
 #include <algorithm>
 
+#include "tamrelapi/sim/pacing_clock.hpp"
 #include "tamrelapi/status.hpp"
 
 namespace tamrel::sim {
 namespace {
 
 constexpr std::uint64_t kSampleBytes = 4;
-// Caps what a paced run can have wanted, so the conversion from floating point stays defined
-// whatever the speed factor (2^52 samples is beyond any run a test or a session makes).
-constexpr double kMaxSamples = 0x1.0p52;
-// A wait for room due further out than this ends at the write's own bound anyway.
-constexpr double kMaxDueSeconds = 3600.0;
 
 }  // namespace
 
@@ -180,10 +176,8 @@ void PlaySink::consume_locked(Clock::time_point now) {
         waiting_ = 0;
         return;
     }
-    if (now <= base_time_) return;
-    const double elapsed = std::chrono::duration<double>(now - base_time_).count();
-    const double due = std::min(elapsed * rate_ * pacing_.speed_factor, kMaxSamples);
-    const std::uint64_t wanted = base_demand_ + static_cast<std::uint64_t>(due) * kSampleBytes;
+    const std::uint64_t wanted =
+        base_demand_ + samples_due_at(base_time_, now, rate_, pacing_.speed_factor) * kSampleBytes;
     if (wanted <= demanded_) return;
 
     // No bytes arrived since the last look (every write looks first), so the FIFO fed the
@@ -207,26 +201,19 @@ PlaySink::Clock::time_point PlaySink::room_due_locked(std::uint64_t length) cons
     if (!primed_) return Clock::time_point::max();
     const std::uint64_t to_play = waiting_ + length - capacity_;
     const std::uint64_t wanted = demanded_ + to_play - base_demand_;
-    const double samples = static_cast<double>((wanted + kSampleBytes - 1) / kSampleBytes);
-    const double per_second = rate_ * pacing_.speed_factor;
-    if (!(per_second > 0.0)) return Clock::time_point::max();
-    const double seconds = samples / per_second;
-    if (!(seconds < kMaxDueSeconds)) return Clock::time_point::max();
-    // Rounded up, and a little later still, so the wake-up finds the room there.
-    return base_time_ + std::chrono::ceil<Clock::duration>(std::chrono::duration<double>(seconds)) +
-           std::chrono::microseconds(1);
+    return time_samples_due(base_time_, (wanted + kSampleBytes - 1) / kSampleBytes, rate_,
+                            pacing_.speed_factor);
 }
 
 bool PlaySink::wait_for_room_locked(Lock& lock, std::uint64_t length, std::uint64_t epoch,
                                     Clock::time_point deadline) {
-    for (;;) {
-        if (epoch_ != epoch || !running_) return false;
-        const Clock::time_point now = Clock::now();
+    const auto ended = [&] { return epoch_ != epoch || !running_; };
+    const auto ready = [&](Clock::time_point now) {
         consume_locked(now);
-        if (pacing_.unpaced || waiting_ + length <= capacity_) return true;
-        if (now >= deadline) return false;
-        changed_.wait_until(lock, std::min(deadline, room_due_locked(length)));
-    }
+        return pacing_.unpaced || waiting_ + length <= capacity_;
+    };
+    const auto due = [&] { return room_due_locked(length); };
+    return wait_paced(lock, changed_, deadline, ended, ready, due);
 }
 
 void PlaySink::take_locked(const void* buffer, std::uint64_t length) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "capture_support.hpp"
+#include "threads_support.hpp"
 #include "tamrelapi/device_select.hpp"
 #include "tamrelapi/sim/control.hpp"
 #include "tamrelapi/status.hpp"
@@ -27,13 +28,6 @@ class CaptureThreads : public ::testing::Test {
 protected:
     void SetUp() override { sim::control::reset(DeviceKind::second_generation); }
 };
-
-bool read_was_logged() {
-    for (const std::string& name : sim::control::call_names()) {
-        if (name == "Tm2Read") return true;
-    }
-    return false;
-}
 
 TEST_F(CaptureThreads, EndingTheRunEndsABlockedRead) {
     struct Ending {
@@ -66,7 +60,7 @@ TEST_F(CaptureThreads, EndingTheRunEndsABlockedRead) {
                 if (after_end) return;
             }
         });
-        ASSERT_TRUE(eventually(read_was_logged)) << ending.what;
+        ASSERT_TRUE(eventually([] { return call_was_logged("Tm2Read"); })) << ending.what;
         ending.end();
         ended = true;
         reader.join();
@@ -92,15 +86,7 @@ TEST_F(CaptureThreads, TheReaderGetsEachSampleAtMostOnceInOrderWhileOthersContro
 
     std::thread controller([&] {
         start.arrive_and_wait();
-        for (int i = 0; !done; ++i) {
-            if (i % 3 == 0) {
-                EXPECT_EQ(api.FifoReset(), 0U);
-            }
-            const api::CapturePacing pacing =
-                i % 2 == 0 ? api::CapturePacing{true, 1.0} : api::CapturePacing{false, 20.0};
-            EXPECT_TRUE(sim::control::set_capture_pacing(pacing).ok());
-            std::this_thread::yield();
-        }
+        churn_fifo_and_pacing(api, done, sim::control::set_capture_pacing);
     });
     std::thread watcher([&] {
         start.arrive_and_wait();

@@ -1,19 +1,18 @@
 #pragma once
 // Helpers of the capture tests: the capture DMA of either generation through the device library,
-// the counter content decoded, and the power a recorder would measure.
+// the counter content decoded, and the power a recorder would measure. Brings eventually() along
+// (tests/support/eventually.hpp) for the states the tests poll for.
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <functional>
-#include <thread>
 #include <vector>
 
 #include "tamrelapi/device_select.hpp"
 #include "tamrelapi/sim/control.hpp"
 #include "tamrelapi/tamrel_api.hpp"
+#include "tests/support/eventually.hpp"
 
 namespace tamrel::test {
 
@@ -71,17 +70,6 @@ inline double recorder_power_dbm(const std::vector<unsigned char>& bytes, double
     const double mean_square = sum / static_cast<double>(bytes.size() / 2);
     const double dbfs = 10.0 * std::log10(mean_square / (32768.0 * 32768.0));
     return gain_db + dbfs - 11.3 + 1.888 + cal_db;
-}
-
-// Polls `condition` until it holds or `limit` has passed; whether it held.
-inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 inline bool stats_add_up(const sim::CaptureStats& s) {

@@ -14,6 +14,7 @@
 
 #include "capture_support.hpp"
 #include "play_support.hpp"
+#include "threads_support.hpp"
 #include "tamrelapi/device_select.hpp"
 #include "tamrelapi/sim/control.hpp"
 #include "tamrelapi/status.hpp"
@@ -28,13 +29,6 @@ class PlayThreads : public ::testing::Test {
 protected:
     void SetUp() override { sim::control::reset(DeviceKind::second_generation); }
 };
-
-bool write_was_logged() {
-    for (const std::string& name : sim::control::call_names()) {
-        if (name == "Tm2Write") return true;
-    }
-    return false;
-}
 
 TEST_F(PlayThreads, EndingTheRunEndsAWaitingWrite) {
     struct Ending {
@@ -74,7 +68,7 @@ TEST_F(PlayThreads, EndingTheRunEndsAWaitingWrite) {
                 if (after_end) return;
             }
         });
-        ASSERT_TRUE(eventually(write_was_logged)) << ending.what;
+        ASSERT_TRUE(eventually([] { return call_was_logged("Tm2Write"); })) << ending.what;
         ending.end();
         ended = true;
         writer.join();
@@ -100,15 +94,7 @@ TEST_F(PlayThreads, TheRecordHoldsExactlyTheBlocksTakenWhileOthersControlTheSink
 
     std::thread controller([&] {
         start.arrive_and_wait();
-        for (int i = 0; !done; ++i) {
-            if (i % 3 == 0) {
-                EXPECT_EQ(api.FifoReset(), 0U);
-            }
-            const api::CapturePacing pacing =
-                i % 2 == 0 ? api::CapturePacing{true, 1.0} : api::CapturePacing{false, 20.0};
-            EXPECT_TRUE(sim::control::set_play_pacing(pacing).ok());
-            std::this_thread::yield();
-        }
+        churn_fifo_and_pacing(api, done, sim::control::set_play_pacing);
     });
     std::thread watcher([&] {
         start.arrive_and_wait();

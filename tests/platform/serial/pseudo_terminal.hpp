@@ -12,8 +12,9 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "tests/support/eventually.hpp"
 
 namespace serial_test {
 
@@ -69,16 +70,8 @@ private:
     std::string slave_path_;
 };
 
-// Polls `condition` until it holds or five seconds have passed; for states that nothing can be
-// waited on for (bytes crossing the pseudo-terminal are handed over by a kernel worker).
-template <typename Condition>
-bool eventually(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+// Bytes crossing the pseudo-terminal are handed over by a kernel worker, so what they change is
+// polled for.
+using tamrel::test::eventually;
 
 }  // namespace serial_test
