@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "bench/support.hpp"
+#include "comlib/session/session_parts.hpp"
 #include "comlib/session/tamrel_com_mfc.hpp"
 #include "platform/fs/aligned_buffer.hpp"
 #include "platform/fs/drive_table.hpp"
@@ -76,7 +77,7 @@ struct Bench : bench::Session {
     }
     bool start(const std::u16string& line) {
         session->TmTypeEditAddCmd(line);
-        return bench::wait_until([&] { return session->CurrentMode() == TM_MODE_RECORD; }, std::chrono::seconds(60));
+        return bench::wait_until([&] { return comlib::parts_of(*session).state.mode.load() == TM_MODE_RECORD; }, std::chrono::seconds(60));
     }
     // Counts the error reports with `status` among the packets received so far.
     int count_reports(std::uint32_t status) {
@@ -117,7 +118,7 @@ int gain_lines(const std::string& project) {
 int unpaced(const bench::PathOptions& o, Bench& b) {
     // The disk is measured before and after the recording: a virtual disk's speed drifts with
     // what was written just before, so the recording is compared with the mean of both.
-    const std::filesystem::path folder = std::filesystem::path(b.posix(b.session->CaptureFilePath())).parent_path();
+    const std::filesystem::path folder = std::filesystem::path(b.posix(comlib::parts_of(*b.session).drives.capture_file_path())).parent_path();
     std::filesystem::create_directories(folder);
     const double plain_before = plain_loop_mb_s(folder, o.mib);
     control::set_capture_pacing(tamrel::api::CapturePacing{true, 1.0});
@@ -126,12 +127,12 @@ int unpaced(const bench::PathOptions& o, Bench& b) {
         std::fprintf(stderr, "record did not start\n");
         return 1;
     }
-    const std::u16string sample = b.session->CaptureFilePath();
+    const std::u16string sample = comlib::parts_of(*b.session).drives.capture_file_path();
     if (!bench::wait_until([] { return control::capture_stats().delivered > 0; }, std::chrono::seconds(60))) return 1;
     const auto start = Clock::now();
     const std::uint64_t total = o.mib * kBlock;
     if (!bench::wait_until(
-            [&] { return control::capture_stats().delivered == total && b.session->BlockQueueLength() == 0; },
+            [&] { return control::capture_stats().delivered == total && comlib::parts_of(*b.session).engine.queue().size() == 0; },
             std::chrono::seconds(3600))) {
         std::fprintf(stderr, "the recording did not complete\n");
         return 1;
@@ -168,8 +169,8 @@ int paced(const bench::PathOptions& o, Bench& b, bool second) {
     }
     const std::u16string start_line = second ? u"t2record 1" : u"record 1";
     if (!b.start(start_line)) return 1;
-    const std::u16string sample = b.session->CaptureFilePath();
-    const std::u16string project = b.session->CaptureProjectPath();
+    const std::u16string sample = comlib::parts_of(*b.session).drives.capture_file_path();
+    const std::u16string project = comlib::parts_of(*b.session).drives.capture_project_path();
     std::this_thread::sleep_for(std::chrono::seconds(o.seconds));
     b.command(second ? u"t2record 0" : u"record 0", second ? u"Tm2RecordStop" : u"RecordStop");
     const tamrel::sim::CaptureStats stats = control::capture_stats();
@@ -178,7 +179,7 @@ int paced(const bench::PathOptions& o, Bench& b, bool second) {
     const std::uint64_t size = std::filesystem::file_size(path, ec);
     const std::uint64_t expected_lines = size / 4 / rate;
     const int lines = gain_lines(b.posix(project));
-    const int queue_full = b.count_reports(CTamrelComMFC::kStatusBlockQueueFull);
+    const int queue_full = b.count_reports(comlib::status::kBlockQueueFull);
     std::printf("paced %s at %u samples/s for %d s\n", second ? "sim2" : "sim1", rate, o.seconds);
     std::printf("  recorded          %llu bytes\n", static_cast<unsigned long long>(size));
     std::printf("  queue-full reports %d\n", queue_full);

@@ -1,5 +1,6 @@
 #include "host/sink_command.hpp"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <vector>

@@ -1,100 +1,107 @@
 // The commands that choose the capture rate: capturebw (first generation: 8 or 24 MHz, i.e. 10
-// or 30 MS/s) and t2recordiqrate (second generation: the record I/Q rate).
+// or 30 MS/s) and t2recordiqrate (second generation: the record I/Q rate). A change while
+// record preview runs stops the preview, sets the board and starts the preview again; during a
+// recording the rate is left as it is.
 
 #include "comlib/console/command_line.hpp"
-#include "comlib/session/device.hpp"
-#include "comlib/session/tamrel_com_mfc.hpp"
+#include "comlib/console/handlers.hpp"
+#include "comlib/stream/board_readings.hpp"
 #include "platform/text/format.hpp"
 #include "platform/text/scan.hpp"
+#include "tamrelapi/tamrel_api.hpp"
 
-void CTamrelComMFC::cmd_capturebw(const CommandContext& context) {
+namespace comlib {
+
+void cmd_capturebw(const Command& c) {
+    Services& s = c.s;
     int value = 0;
     int unused = 0;
-    const int scanned = platform::scan(argument_text(context.line, context.word_end), u" %d %d", &value, &unused);
+    const int scanned = platform::scan(argument_text(c.line, c.word_end), u" %d %d", &value, &unused);
     const ArgumentForm form = argument_form(scanned, 1);
     if (form == ArgumentForm::usage || (form == ArgumentForm::write && value != 0 && value != 1)) {
-        send_usage(u"Usage(read) : capturebw", u"Usage(wrtie) : capturebw 0/1(8M/24M)");
+        s.lines.usage(u"Usage(read) : capturebw", u"Usage(wrtie) : capturebw 0/1(8M/24M)");
         return;
     }
     if (form == ArgumentForm::read) {
-        send_status(setting_.get(&_TmSettingBlock_t::CaptureBW) == TM_BW_24MHZ ? u"Capture BW:24MHz"
-                                                                              : u"Capture BW:8MHz");
+        s.lines.status(s.state.settings.get(&_TmSettingBlock_t::CaptureBW) == TM_BW_24MHZ ? u"Capture BW:24MHz"
+                                                                                      : u"Capture BW:8MHz");
         return;
     }
     {
         const auto bandwidth = static_cast<std::uint32_t>(value);
-        const TmMode_e mode = current_mode_.load();
+        const TmMode_e mode = s.state.mode.load();
+        const BoardPort& board = s.engine.ports().first();
         if (mode == TM_MODE_RECORD_PREVIEW) {
-            StartStop_ThreadCyclicControl(0);
-            if (const unsigned result = TmPlayRecord(mode, 0)) TmErrorReport(result);
-            if (const unsigned status = tm_device().CaptureSetBW(bandwidth)) {
-                TmErrorReport(status);
+            s.periodic.stop_follower();
+            if (const unsigned result = s.modes.play_record(board, mode, 0)) s.link.error_report(result);
+            if (const unsigned status = s.dev().CaptureSetBW(bandwidth)) {
+                s.link.error_report(status);
             } else {
-                setting_.set(&_TmSettingBlock_t::CaptureBW, bandwidth);
-                std::lock_guard lock(mode_mutex_);  // a start, as the controller makes one
-                if (current_mode_.load() == TM_MODE_INIT && connection_state_.load() == 2) {
-                    TmSetGraphInitTime(TM_MODE_RECORD_PREVIEW);
-                    if (TmRecordPreview() == 0) {
-                        send_mode_packet(TM_CMD_PREVIEW_START);
-                        set_run_status(5);
-                    }
-                }
-                TmReturnAck(0, TM_CMD_CAPTUREBW);
+                s.state.settings.set(&_TmSettingBlock_t::CaptureBW, bandwidth);
+                // A start, as the controller makes one (it takes the controller's lock itself).
+                s.modes.start_record_preview(board);
+                s.link.ack(0, TM_CMD_CAPTUREBW);
             }
-            StartStop_ThreadCyclicControl(1);
+            s.periodic.start_follower();
         } else if (mode != TM_MODE_RECORD) {
             // Taken by the board when the next capture mode starts.
-            setting_.set(&_TmSettingBlock_t::CaptureBW, bandwidth);
+            s.state.settings.set(&_TmSettingBlock_t::CaptureBW, bandwidth);
         }
     }
-    preview_size_.store(GetTotalRawBytesToFFT());
-    const bool wide = setting_.get(&_TmSettingBlock_t::CaptureBW) == TM_BW_24MHZ;
-    send_status(wide ? u"Capture BW:24MHz" : u"Capture BW:8MHz");
-    TmSetStaticWinText(TM_STATIC_CAPTURE_BW, wide ? u"24M" : u"8M");
-    float gain = capture_gain_db_.load();
-    (void)TmGetCaptureGain(gain);
-    send_status(platform::format(u"Gain:%.1f", static_cast<double>(gain)).c_str());
+    s.engine.preview.size.store(s.engine.timing.total_raw_bytes_to_fft());
+    const bool wide = s.state.settings.get(&_TmSettingBlock_t::CaptureBW) == TM_BW_24MHZ;
+    s.lines.status(wide ? u"Capture BW:24MHz" : u"Capture BW:8MHz");
+    s.lines.set_static_text(TM_STATIC_CAPTURE_BW, wide ? u"24M" : u"8M");
+    float gain = s.engine.figures.capture_gain_db.load();
+    (void)read_capture_gain(s.engine.ports().first(), s.engine.figures, gain);
+    s.lines.status(platform::format(u"Gain:%.1f", static_cast<double>(gain)));
 }
 
-void CTamrelComMFC::cmd_t2recordiqrate(const CommandContext& context) {
+void cmd_t2recordiqrate(const Command& c) {
+    Services& s = c.s;
     unsigned value = 0;
     int unused = 0;
-    const int scanned = platform::scan(argument_text(context.line, context.word_end), u" %u %d", &value, &unused);
+    const int scanned = platform::scan(argument_text(c.line, c.word_end), u" %u %d", &value, &unused);
     const ArgumentForm form = argument_form(scanned, 1);
-    const Tm2LimitSet limits = limits_;
+    const Tm2LimitSet limits = s.device.limits();
     if (form == ArgumentForm::usage ||
         (form == ArgumentForm::write && (value < limits.record_iq_rate_min || value > limits.record_iq_rate_max))) {
-        send_status(u"Usage(read) : t2recordiqrate");
-        send_status(platform::format(u"Usage(wrtie) : t2recordiqrate [%u ~ %u]", limits.record_iq_rate_min,
-                                     limits.record_iq_rate_max).c_str());
+        s.lines.status(u"Usage(read) : t2recordiqrate");
+        s.lines.status(platform::format(u"Usage(wrtie) : t2recordiqrate [%u ~ %u]", limits.record_iq_rate_min,
+                                        limits.record_iq_rate_max));
         return;
     }
-    auto bandwidth_line = [this] {
-        const double rate = setting_.get(&_TmSettingBlock_t::RecordIQRate);
-        send_status(platform::format(u"Capture BW:%u Hz", static_cast<unsigned>(rate * 0.8 + 0.5)).c_str());
+    auto bandwidth_line = [&s] {
+        const double rate = s.state.settings.get(&_TmSettingBlock_t::RecordIQRate);
+        s.lines.status(platform::format(u"Capture BW:%u Hz", static_cast<unsigned>(rate * 0.8 + 0.5)));
     };
     if (form == ArgumentForm::read) {
         bandwidth_line();
         return;
     }
-    const TmMode_e mode = current_mode_.load();
+    const TmMode_e mode = s.state.mode.load();
+    const BoardPort& board = s.engine.ports().second();
     if (mode == TM_MODE_RECORD_PREVIEW) {
-        StartStop_ThreadCyclicControl(0);
-        if (const unsigned result = Tm2PlayRecord(mode, 0)) TmErrorReport(result);
-        if (const unsigned status = tm_device().Tm2RecordSetIQRate(value)) {
-            TmErrorReport(status);
+        s.periodic.stop_follower();
+        if (const unsigned result = s.modes.play_record(board, mode, 0)) s.link.error_report(result);
+        if (const unsigned status = s.dev().Tm2RecordSetIQRate(value)) {
+            s.link.error_report(status);
         } else {
-            setting_.set(&_TmSettingBlock_t::RecordIQRate, value);
-            if (const unsigned result = Tm2PlayRecord(TM_MODE_RECORD_PREVIEW, 1)) TmErrorReport(result);
-            TmReturnAck(0, TM_CMD_T2RECORDIQRATE);
+            s.state.settings.set(&_TmSettingBlock_t::RecordIQRate, value);
+            if (const unsigned result = s.modes.play_record(board, TM_MODE_RECORD_PREVIEW, 1)) {
+                s.link.error_report(result);
+            }
+            s.link.ack(0, TM_CMD_T2RECORDIQRATE);
         }
-        StartStop_ThreadCyclicControl(1);
+        s.periodic.start_follower();
     } else if (mode != TM_MODE_RECORD) {
         // Taken by the board when the next record or preview starts.
-        setting_.set(&_TmSettingBlock_t::RecordIQRate, value);
+        s.state.settings.set(&_TmSettingBlock_t::RecordIQRate, value);
     }
-    raw_data_limit_.store(GetTotalRawBytesToFFT());
+    s.link.set_raw_data_limit(s.engine.timing.total_raw_bytes_to_fft());
     bandwidth_line();
-    const double rate = setting_.get(&_TmSettingBlock_t::RecordIQRate);
-    TmSetStaticWinText(TM_STATIC_CAPTURE_BW, platform::format(u"%.3fM", rate * 0.8 / 1000.0 / 1000.0));
+    const double rate = s.state.settings.get(&_TmSettingBlock_t::RecordIQRate);
+    s.lines.set_static_text(TM_STATIC_CAPTURE_BW, platform::format(u"%.3fM", rate * 0.8 / 1000.0 / 1000.0));
 }
+
+}  // namespace comlib

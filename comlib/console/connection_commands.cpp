@@ -1,75 +1,85 @@
 // The connection commands: search, connect, disconnect and syncdata.
 
-#include "comlib/session/device.hpp"
-#include "comlib/session/tamrel_com_mfc.hpp"
+#include "comlib/console/handlers.hpp"
+#include "tamrelapi/tamrel_api.hpp"
 
+namespace comlib {
 namespace {
 constexpr unsigned kConnectWatchdogCount = 8;
 constexpr unsigned kPowerOffCapture = 1;
 constexpr unsigned kPowerOffPlay = 0;
 }  // namespace
 
-void CTamrelComMFC::cmd_search(const CommandContext&) {
-    const _TmSettingBlock_t block = setting_.snapshot();
-    SendCmdData(search_address_.load(), TM_CMD_SEARCH, TM_RW_ACK, sizeof block, &block);
+void cmd_search(const Command& c) {
+    Services& s = c.s;
+    const _TmSettingBlock_t block = s.state.settings.snapshot();
+    s.link.send(s.link.search_requester(), TM_CMD_SEARCH, TM_RW_ACK, sizeof block, &block);
 }
 
-void CTamrelComMFC::cmd_connect(const CommandContext&) {
+void cmd_connect(const Command& c) {
+    Services& s = c.s;
     // A remote host's connect brought its address and port; they take effect only on success,
     // so a failed connect leaves the attached host's (or the last one's) in place.
-    const bool remote = connect_pending_.load() == 1;
-    if (setting_.get(&_TmSettingBlock_t::Connected) == 1 || device_count_.load() == 0) {
-        connect_pending_.store(0);
-        send_status(u"Connect:Fail");
+    const bool remote = s.link.connect_pending();
+    if (s.state.settings.get(&_TmSettingBlock_t::Connected) == 1 || s.device.device_count() == 0) {
+        s.link.release_connect();
+        s.lines.status(u"Connect:Fail");
         return;
     }
+    // Only a connect that was waiting when the command began attaches its host; the slot is
+    // freed either way.
     if (remote) {
-        host_address_.store(pending_host_address_.load());
-        host_udp_port_.store(pending_host_port_.load());
-    }
-    connect_pending_.store(0);
-    SetExpireCount(kConnectWatchdogCount);
-    connection_state_.store(2);
-    setting_.set(&_TmSettingBlock_t::Connected, 1);
-    SetRemoteUpdateSpeed(TM_REMOTE_UPDATE_SPEED_1);
-    const _TmSettingBlock_t block = setting_.snapshot();
-    SendCmdData(host_address_.load(), TM_CMD_CONNECT, TM_RW_ACK, sizeof block, &block);
-    TmSetStaticWinText(TM_STATIC_CONNECT, u"On");
-    send_status(u"Connect:Ok");
-}
-
-void CTamrelComMFC::cmd_disconnect(const CommandContext&) {
-    // Nothing runs while idle, and "nothing to stop" is not reported as a failure.
-    if (current_mode_.load() != TM_MODE_INIT) {
-        const TmMode_e mode = current_mode_.load();
-        if (const unsigned result = second_generation() ? Tm2PlayRecord(mode, 0) : TmPlayRecord(mode, 0)) {
-            TmErrorReport(result);
-        }
-    }
-    SendCmdData(host_address_.load(), TM_CMD_DISCONNECT, TM_RW_ACK, 0, nullptr);
-    // The file copy worker, which a disconnect cancels, is not built yet.
-    connection_state_.store(0);
-    setting_.set(&_TmSettingBlock_t::Connected, 0);
-    TmSetStaticWinText(TM_STATIC_CONNECT, u"Off");
-    setting_.set(&_TmSettingBlock_t::Storage, 0);
-    setting_.set(&_TmSettingBlock_t::DriveIndex, TM_DRIVE_D);
-    if (second_generation()) {
-        tm_device().Tm2SetSystemMode(TM2_SYSMODE_IDLE);
+        s.link.attach_pending_host();
     } else {
-        if (const unsigned status = tm_device().SetPowerOffMode(kPowerOffCapture)) {
-            send_status(u"Capture Power Off:Fail");
-            TmErrorReport(status);
-        }
-        if (const unsigned status = tm_device().SetPowerOffMode(kPowerOffPlay)) {
-            send_status(u"PLAY Power Off:Fail");
-            TmErrorReport(status);
-        }
+        s.link.release_connect();
     }
-    api_in_control_.store(0);
-    send_status(u"Disconnect:Ok");
+    s.link.set_expire_count(kConnectWatchdogCount);
+    s.state.connection.store(SessionState::kConnected);
+    s.state.settings.set(&_TmSettingBlock_t::Connected, 1);
+    s.engine.timing.set_remote_update_speed(TM_REMOTE_UPDATE_SPEED_1);
+    const _TmSettingBlock_t block = s.state.settings.snapshot();
+    s.link.to_host(TM_CMD_CONNECT, TM_RW_ACK, sizeof block, &block);
+    s.lines.set_static_text(TM_STATIC_CONNECT, u"On");
+    s.lines.status(u"Connect:Ok");
 }
 
-void CTamrelComMFC::cmd_syncdata(const CommandContext&) {
-    const _TmSettingBlock_t block = setting_.snapshot();
-    SendCmdData(host_address_.load(), TM_CMD_SYNCDATA, TM_RW_ACK, sizeof block, &block);
+void cmd_disconnect(const Command& c) {
+    Services& s = c.s;
+    // Nothing runs while idle, and "nothing to stop" is not reported as a failure.
+    if (s.state.mode.load() != TM_MODE_INIT) {
+        const TmMode_e mode = s.state.mode.load();
+        if (const unsigned result = s.modes.play_record(s.board(s.state.second_generation()), mode, 0)) {
+            s.link.error_report(result);
+        }
+    }
+    s.link.to_host(TM_CMD_DISCONNECT, TM_RW_ACK, 0, nullptr);
+    // The file copy worker, which a disconnect cancels, is not built yet.
+    s.state.connection.store(0);
+    s.state.settings.set(&_TmSettingBlock_t::Connected, 0);
+    s.lines.set_static_text(TM_STATIC_CONNECT, u"Off");
+    s.state.settings.set(&_TmSettingBlock_t::Storage, 0);
+    s.state.settings.set(&_TmSettingBlock_t::DriveIndex, TM_DRIVE_D);
+    const CTamrelAPI& device = s.dev();
+    if (s.state.second_generation()) {
+        device.Tm2SetSystemMode(TM2_SYSMODE_IDLE);
+    } else {
+        if (const unsigned status = device.SetPowerOffMode(kPowerOffCapture)) {
+            s.lines.status(u"Capture Power Off:Fail");
+            s.link.error_report(status);
+        }
+        if (const unsigned status = device.SetPowerOffMode(kPowerOffPlay)) {
+            s.lines.status(u"PLAY Power Off:Fail");
+            s.link.error_report(status);
+        }
+    }
+    s.state.api_in_control.store(0);
+    s.lines.status(u"Disconnect:Ok");
 }
+
+void cmd_syncdata(const Command& c) {
+    Services& s = c.s;
+    const _TmSettingBlock_t block = s.state.settings.snapshot();
+    s.link.to_host(TM_CMD_SYNCDATA, TM_RW_ACK, sizeof block, &block);
+}
+
+}  // namespace comlib

@@ -1,16 +1,19 @@
 // The commands that select a recording for play (playfile, playfileex, t2playfile) and page its
-// gain log (logrequest). The argument is the rest of the line, names with blanks included.
+// gain log (logrequest). The argument is the rest of the line, names with blanks included. The
+// player opens the file; each command names its opener (which acknowledgement row it answers and
+// how the play hardware is set).
 //
 // An opener that refuses a file has told the host so itself (acknowledgement, error report and
 // "Playfile:Fail"); the command adds those only for what it refuses itself, so the host hears of
 // each failure once.
 
 #include "comlib/console/command_line.hpp"
+#include "comlib/console/handlers.hpp"
 #include "comlib/files/file_info.hpp"
-#include "comlib/session/tamrel_com_mfc.hpp"
 #include "platform/fs/drive_table.hpp"
 #include "platform/fs/file_ops.hpp"
 
+namespace comlib {
 namespace {
 
 // The text after the last '.', in lower case (ASCII letters only); empty without a '.'.
@@ -18,70 +21,72 @@ std::u16string lower_extension(const std::u16string& path) {
     const std::size_t dot = path.rfind(u'.');
     if (dot == std::u16string::npos) return {};
     std::u16string extension = path.substr(dot + 1);
-    for (char16_t& c : extension) {
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    for (char16_t& ch : extension) {
+        if (ch >= u'A' && ch <= u'Z') ch = static_cast<char16_t>(ch - u'A' + u'a');
     }
     return extension;
 }
 
-bool file_exists(const std::u16string& path) {
-    auto found = platform::exists(platform::process_drives(), path);
+bool file_exists(const platform::DriveTable& drives, const std::u16string& path) {
+    auto found = platform::exists(drives, path);
     return found && *found;
 }
 
 }  // namespace
 
-void CTamrelComMFC::play_file_command(const CommandContext& context, int which) {
-    const std::u16string path = file_argument(context.line, context.word_end);
-    if (path.empty() || RunStatus() != 0) {
-        std::lock_guard lock(path_mutex_);
-        send_status((u"Playfile:" + play_file_path_).c_str());
+void play_file_command(const Command& c, int which) {
+    Services& s = c.s;
+    const std::u16string path = file_argument(c.line, c.word_end);
+    if (path.empty() || s.state.run_status() != 0) {
+        s.lines.status(u"Playfile:" + s.player.file_path());
         return;
     }
     const TM_CMD_ID_e row = which == 0 ? TM_CMD_PLAYFILE : which == 1 ? TM_CMD_PLAYFILEEX : TM_CMD_T2PLAYFILE;
     auto refuse = [&](unsigned status) {
-        TmReturnAck(status, row);
-        TmErrorReport(status);
-        send_status(u"Playfile:Fail");
+        s.link.ack(status, row);
+        s.link.error_report(status);
+        s.lines.status(u"Playfile:Fail");
     };
-    if (!file_exists(path)) {
-        if (which != 0) refuse(kStatusPlayFile);  // "playfile" answers a missing file with nothing
+    if (!file_exists(*s.env.drives, path)) {
+        if (which != 0) refuse(status::kPlayFile);  // "playfile" answers a missing file with nothing
         return;
     }
+    const Player::Opener opener = which == 0   ? Player::Opener::play_file
+                                  : which == 1 ? Player::Opener::play_file_ex
+                                               : Player::Opener::second;
     const std::u16string extension = lower_extension(path);
-    unsigned status = kStatusPlayFile;
+    unsigned result = status::kPlayFile;
     bool opened = true;
     if (extension == u"bbr") {
-        status = which == 0 ? TmCMDPlayFileProcess_BBR(path)
-                 : which == 1 ? TmCMDPlayFileExProcess_BBR(path)
-                              : Tm2CMDPlayFileExProcess_BBR(path);
+        result = s.player.open(opener, path, TM_FILE_KIND_BLACK_BOX);
     } else if (extension == u"wpj") {
-        status = which == 0 ? TmCMDPlayFileProcess_WPJ(path)
-                 : which == 1 ? TmCMDPlayFileExProcess_WPJ(path)
-                              : Tm2CMDPlayFileExProcess_WPJ(path);
+        result = s.player.open(opener, path, TM_FILE_KIND_PROJECT);
     } else if (extension == u"wev" && which == 2) {
-        status = Tm2CMDPlayFileExProcess_WER(path);
+        result = s.player.open(Player::Opener::second, path, TM_FILE_KIND_EVENT);
     } else {
         opened = false;
     }
-    if (status == 0) return;
-    if (opened && status == kStatusPlayFile) return;  // the opener said so already
+    if (result == 0) return;
+    if (opened && result == status::kPlayFile) return;  // the opener said so already
     // "playfile" reports every failure as a play-file failure; the others pass the status on.
-    refuse(which == 0 ? kStatusPlayFile : status);
+    refuse(which == 0 ? status::kPlayFile : result);
 }
 
-void CTamrelComMFC::cmd_playfile(const CommandContext& context) { play_file_command(context, 0); }
+void cmd_playfile(const Command& c) { play_file_command(c, 0); }
 
-void CTamrelComMFC::cmd_playfileex(const CommandContext& context) { play_file_command(context, 1); }
+void cmd_playfileex(const Command& c) { play_file_command(c, 1); }
 
-void CTamrelComMFC::cmd_t2playfile(const CommandContext& context) { play_file_command(context, 2); }
+void cmd_t2playfile(const Command& c) { play_file_command(c, 2); }
 
-void CTamrelComMFC::cmd_logrequest(const CommandContext&) {
-    switch (play_file_kind_.load()) {
-    case TM_FILE_KIND_PROJECT: TmCMDLogRequestProcess_WPJ(PlayProjectPath()); break;
-    case TM_FILE_KIND_BLACK_BOX: TmCMDLogRequestProcess_BBR(); break;
-    case TM_FILE_KIND_EVENT: TmCMDLogRequestProcess_WER(); break;
+void cmd_logrequest(const Command& c) {
+    Services& s = c.s;
+    switch (s.player.kind()) {
+    case TM_FILE_KIND_PROJECT: s.player.log_request_project(s.player.project_path()); break;
+    case TM_FILE_KIND_BLACK_BOX: s.player.log_request_set(TM_FILE_KIND_BLACK_BOX); break;
+    case TM_FILE_KIND_EVENT: s.player.log_request_set(TM_FILE_KIND_EVENT); break;
     default: break;
     }
-    send_status(u"log request:Ok");
+    s.lines.status(u"log request:Ok");
 }
+
+}  // namespace comlib

@@ -1,47 +1,52 @@
 // The first generation's system commands: the 10 MHz reference (extclk), the trigger input and
-// the board mode (modechange: play, capture or full-band capture).
+// the board mode (modechange: play, capture or full-band capture). A board-mode change stops
+// what runs and starts the mode the new board mode opens with, through the first generation's
+// board port.
 
 #include "comlib/console/command_line.hpp"
-#include "comlib/session/device.hpp"
-#include "comlib/session/tamrel_com_mfc.hpp"
+#include "comlib/console/handlers.hpp"
+#include "comlib/stream/board_readings.hpp"
 #include "platform/text/format.hpp"
+#include "tamrelapi/tamrel_api.hpp"
 
+namespace comlib {
 namespace {
 
 constexpr unsigned kBoardPlay = 0;
 constexpr unsigned kBoardCapture = 1;
 constexpr unsigned kBoardFullBand = 3;
-constexpr unsigned kRunPreviewing = 5;
 
 }  // namespace
 
-void CTamrelComMFC::cmd_extclk(const CommandContext& context) {
-    const NumberArgument in = scan_number(argument_text(context.line, context.word_end));
+void cmd_extclk(const Command& c) {
+    Services& s = c.s;
+    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
     if (in.form == ArgumentForm::usage || (in.form == ArgumentForm::write && in.value != 0 && in.value != 1)) {
-        send_usage(u"Usage(read) : extclk", u"Usage(write) : extclk 0/1(disable/enable)");
+        s.lines.usage(u"Usage(read) : extclk", u"Usage(write) : extclk 0/1(disable/enable)");
         return;
     }
-    const CTamrelAPI& device = tm_device();
+    const CTamrelAPI& device = s.dev();
     if (in.form == ArgumentForm::write) {
-        if (const unsigned status = device.SetRef10M(static_cast<unsigned>(in.value))) TmErrorReport(status);
-        setting_.set(&_TmSettingBlock_t::RefClock, static_cast<std::uint32_t>(in.value));
+        if (const unsigned status = device.SetRef10M(static_cast<unsigned>(in.value))) s.link.error_report(status);
+        s.state.settings.set(&_TmSettingBlock_t::RefClock, static_cast<std::uint32_t>(in.value));
     }
-    unsigned external = setting_.get(&_TmSettingBlock_t::RefClock);
-    if (const unsigned status = device.GetRef10M(external)) TmErrorReport(status);
-    send_status(external == 1 ? u"extclk:Ext Clk Enable" : u"extclk:Ext Clk Disable");
-    if (in.form == ArgumentForm::write) TmSetStaticWinText(TM_STATIC_REF, external == 1 ? u"EXT" : u"INT");
+    unsigned external = s.state.settings.get(&_TmSettingBlock_t::RefClock);
+    if (const unsigned status = device.GetRef10M(external)) s.link.error_report(status);
+    s.lines.status(external == 1 ? u"extclk:Ext Clk Enable" : u"extclk:Ext Clk Disable");
+    if (in.form == ArgumentForm::write) s.lines.set_static_text(TM_STATIC_REF, external == 1 ? u"EXT" : u"INT");
 }
 
-void CTamrelComMFC::cmd_trigger(const CommandContext& context) {
-    const NumberArgument in = scan_number(argument_text(context.line, context.word_end));
+void cmd_trigger(const Command& c) {
+    Services& s = c.s;
+    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
     if (in.form == ArgumentForm::usage || (in.form == ArgumentForm::write && in.value != 0 && in.value != 1)) {
-        send_usage(u"Usage(read) : trigger", u"Usage(write) : trigger 0/1(Off/On)");
+        s.lines.usage(u"Usage(read) : trigger", u"Usage(write) : trigger 0/1(Off/On)");
         return;
     }
-    const CTamrelAPI& device = tm_device();
-    auto failed = [this](unsigned status) {
-        send_status(platform::format(u"Err:0x%x", status).c_str());
-        TmErrorReport(status);
+    const CTamrelAPI& device = s.dev();
+    auto failed = [&s](unsigned status) {
+        s.lines.status(platform::format(u"Err:0x%x", status));
+        s.link.error_report(status);
     };
     auto text_of = [](unsigned on, const char16_t* when_on, const char16_t* when_off, const char16_t* otherwise) {
         return on == 1 ? when_on : on == 0 ? when_off : otherwise;
@@ -52,7 +57,7 @@ void CTamrelComMFC::cmd_trigger(const CommandContext& context) {
             failed(status);
             return;
         }
-        send_status(text_of(on, u"Trigger :On", u"Trigger :Off", u"Trigger :Invalid"));
+        s.lines.status(text_of(on, u"Trigger :On", u"Trigger :Off", u"Trigger :Invalid"));
         return;
     }
     const auto requested = static_cast<unsigned>(in.value);
@@ -60,80 +65,78 @@ void CTamrelComMFC::cmd_trigger(const CommandContext& context) {
         failed(status);
         return;
     }
-    TmReturnAck(0, TM_CMD_TRIGGER);
-    setting_.set(&_TmSettingBlock_t::Trigger, requested);
-    send_status(requested == 1 ? u"Trigger :On" : u"Trigger :Off");
+    s.link.ack(0, TM_CMD_TRIGGER);
+    s.state.settings.set(&_TmSettingBlock_t::Trigger, requested);
+    s.lines.status(requested == 1 ? u"Trigger :On" : u"Trigger :Off");
     unsigned on = 0;
     if (const unsigned status = device.GetTrigger(on)) {
         failed(status);
         return;
     }
-    TmSetStaticWinText(TM_STATIC_TRIGGER, text_of(on, u"On", u"Off", u"Invalid"));
+    s.lines.set_static_text(TM_STATIC_TRIGGER, text_of(on, u"On", u"Off", u"Invalid"));
 }
 
-void CTamrelComMFC::cmd_modechange(const CommandContext& context) {
-    const NumberArgument in = scan_number(argument_text(context.line, context.word_end));
+void cmd_modechange(const Command& c) {
+    Services& s = c.s;
+    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
     if (in.form != ArgumentForm::write) {
-        send_status(direction_.load() != 0 ? u"Capture Mode" : u"Play Mode");
+        s.lines.status(s.state.direction.load() != 0 ? u"Capture Mode" : u"Play Mode");
         return;
     }
     if (in.value != 0 && in.value != 1 && in.value != 3) {
-        send_status(u"modechange:Fail");
+        s.lines.status(u"modechange:Fail");
         return;
     }
     const auto board_mode = static_cast<unsigned>(in.value);
-    const CTamrelAPI& device = tm_device();
-    StartStop_ThreadCyclicControl(0);
+    const CTamrelAPI& device = s.dev();
+    const BoardPort& board = s.engine.ports().first();
+    s.periodic.stop_follower();
     // What runs is stopped; from idle there is nothing to stop and nothing to report.
-    if (const TmMode_e mode = current_mode_.load(); mode != TM_MODE_INIT) {
-        if (const unsigned result = TmPlayRecord(mode, 0)) TmErrorReport(result);
+    if (const TmMode_e mode = s.state.mode.load(); mode != TM_MODE_INIT) {
+        if (const unsigned result = s.modes.play_record(board, mode, 0)) s.link.error_report(result);
     }
     const unsigned status = device.SetCapturePlayMode(board_mode);
     if (status != 0) {
-        TmErrorReport(status);
-        send_status(u"modechange:Fail");
+        s.link.error_report(status);
+        s.lines.status(u"modechange:Fail");
     } else {
-        send_status(u"modechange:Ok");
+        s.lines.status(u"modechange:Ok");
     }
-    auto show_capture_state = [this] {
-        UpdateSSDSize();
-        report_capture_gain(u"Gain:%.1f");
+    auto show_capture_state = [&s, &board] {
+        s.drives.update_size();
+        report_capture_gain(s, u"Gain:%.1f");
         unsigned speed = 0;
-        (void)TmGetDMASpeed(speed);
+        (void)report_dma_speed(board, s.state, s.link, speed);
     };
     switch (board_mode) {
     case kBoardCapture:
-        if (status == 0) {
-            std::lock_guard lock(mode_mutex_);  // a start, as the controller makes one
-            if (current_mode_.load() == TM_MODE_INIT && connection_state_.load() == 2) {
-                TmSetGraphInitTime(TM_MODE_RECORD_PREVIEW);
-                if (TmRecordPreview() == 0) {
-                    TmReturnAck(0, TM_CMD_PREVIEW_START);
-                    set_run_status(kRunPreviewing);
-                }
-            }
-        }
+        // A start, as the controller makes one (it takes the controller's lock itself).
+        if (status == 0) s.modes.start_record_preview(board);
         if (status == 0) show_capture_state();
-        StartStop_ThreadCyclicControl(1);
-        direction_.store(kBoardCapture);
+        s.periodic.start_follower();
+        s.state.direction.store(kBoardCapture);
         break;
     case kBoardFullBand:
         if (status == 0) {
-            if (const unsigned result = TmPlayRecord(TM_MODE_FULL_BAND_PREVIEW, 1)) TmErrorReport(result);
+            if (const unsigned result = s.modes.play_record(board, TM_MODE_FULL_BAND_PREVIEW, 1)) {
+                s.link.error_report(result);
+            }
             show_capture_state();
         }
         // The follower stays stopped while the full band is swept.
-        direction_.store(kBoardFullBand);
+        s.state.direction.store(kBoardFullBand);
         break;
     case kBoardPlay:
     default:
         if (status == 0) {
-            UpdateSSDSize();
+            s.drives.update_size();
             unsigned speed = 0;
-            (void)TmGetDMASpeed(speed);  // reads into the block and sends the last speed
+            (void)report_dma_speed(board, s.state, s.link, speed);  // reads into the block and sends the last speed
         }
-        StartStop_ThreadCyclicControl(1);
-        direction_.store(kBoardPlay);
+        s.periodic.start_follower();
+        s.state.direction.store(kBoardPlay);
         break;
     }
 }
+
+}  // namespace comlib

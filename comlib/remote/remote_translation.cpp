@@ -11,12 +11,12 @@
 #include <cstring>
 
 #include "comlib/console/command_table.hpp"
-#include "comlib/session/tamrel_com_mfc.hpp"
+#include "comlib/remote/link.hpp"
 #include "platform/text/format.hpp"
 
 namespace {
 
-constexpr unsigned kRefused = CTamrelComMFC::kStatusRefused;
+constexpr unsigned kRefused = comlib::status::kRefused;
 constexpr std::uint32_t kLastGatedId = 130;
 constexpr std::size_t kFolderRecordNameUnits = 260;
 constexpr std::uint32_t kModuleCalFirstKind = 168;  // 168..170 set, 171..173 read; module = kind % 3
@@ -108,10 +108,12 @@ private:
 
 }  // namespace
 
-unsigned CTamrelComMFC::Convert_RemoteCmd2ConsoleCmd(std::u16string& line, _TmPacket_t* packet) {
+namespace comlib {
+
+unsigned Link::translate(std::u16string& line, _TmPacket_t* packet) {
     if (packet == nullptr) return kRefused;
     const std::uint32_t id = packet->cmd;
-    if (setting_.get(&_TmSettingBlock_t::Connected) != 1 && !passes_gate_unattached(id)) return kRefused;
+    if (state_.settings.get(&_TmSettingBlock_t::Connected) != 1 && !passes_gate_unattached(id)) return kRefused;
     const Form form = form_of(id);
     if (form == Form::refused) return kRefused;
     const Payload payload(packet->data, std::min<std::size_t>(packet->length, sizeof packet->data));
@@ -125,7 +127,7 @@ unsigned CTamrelComMFC::Convert_RemoteCmd2ConsoleCmd(std::u16string& line, _TmPa
             if (!payload.has(0, 2) || payload.at<std::uint16_t>(0) == 0) return kRefused;
             if (!claim_connect(packet->address, payload.at<std::uint16_t>(0))) return kRefused;
         }
-        if (id == TM_CMD_DISCONNECT) command_queue_.clear();
+        if (id == TM_CMD_DISCONNECT) queue_.clear();
         line = name;
         return 0;
     case Form::start: line = name + u" 1"; return 0;
@@ -133,7 +135,7 @@ unsigned CTamrelComMFC::Convert_RemoteCmd2ConsoleCmd(std::u16string& line, _TmPa
     case Form::text: line = name + u" " + payload.text(0); return 0;
     case Form::i32:
         if (!payload.has(0, 4)) return kRefused;
-        if (id == TM_CMD_MODECHANGE) command_queue_.clear();
+        if (id == TM_CMD_MODECHANGE) queue_.clear();
         line = platform::format(u"%s %d", name, payload.at<std::int32_t>(0));
         return 0;
     case Form::u32:
@@ -193,8 +195,8 @@ unsigned CTamrelComMFC::Convert_RemoteCmd2ConsoleCmd(std::u16string& line, _TmPa
     return kRefused;
 }
 
-bool CTamrelComMFC::claim_connect(std::uint32_t address_be, std::uint16_t port) {
-    if (setting_.get(&_TmSettingBlock_t::Connected) == 1) return false;
+bool Link::claim_connect(std::uint32_t address_be, std::uint16_t port) {
+    if (state_.settings.get(&_TmSettingBlock_t::Connected) == 1) return false;
     // One connect at a time: a second one arriving before the console ran the first is refused.
     unsigned idle = 0;
     if (!connect_pending_.compare_exchange_strong(idle, 1)) return false;
@@ -203,13 +205,23 @@ bool CTamrelComMFC::claim_connect(std::uint32_t address_be, std::uint16_t port) 
     return true;
 }
 
-void CTamrelComMFC::keep_black_box_event_request(const std::uint8_t* data, std::size_t size) {
+void Link::keep_black_box_event_request(const std::uint8_t* data, std::size_t size) {
     std::lock_guard lock(bbr_event_mutex_);
     bbr_event_request_.fill(0);
     std::memcpy(bbr_event_request_.data(), data, std::min(size, bbr_event_request_.size()));
 }
 
-std::array<std::uint8_t, CTamrelComMFC::kBlackBoxEventRequestBytes> CTamrelComMFC::BlackBoxEventRequest() const {
+std::array<std::uint8_t, Link::kBlackBoxEventRequestBytes> Link::black_box_event_request() const {
     std::lock_guard lock(bbr_event_mutex_);
     return bbr_event_request_;
 }
+
+void Link::attach_pending_host() {
+    if (connect_pending_.load() == 1) {
+        host_address_.store(pending_host_address_.load());
+        host_udp_port_.store(pending_host_port_.load());
+    }
+    connect_pending_.store(0);
+}
+
+}  // namespace comlib

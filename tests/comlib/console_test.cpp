@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "comlib/console/command_line.hpp"
-#include "comlib/console/command_queue.hpp"
+#include "comlib/core/command_queue.hpp"
 #include "comlib/console/command_table.hpp"
 #include "session_fixture.hpp"
 
@@ -102,23 +102,23 @@ TEST_F(ConsoleTest, UnknownWordsAreEchoedAnsweredAndClosedWithPrompt) {
 
 TEST_F(ConsoleTest, ASecondBeginThreadStartsNoSecondSetAndShutDownLeavesNoThread) {
     session_->BeginThread();
-    EXPECT_EQ(session_->RunningThreadCount(), 5U);
+    EXPECT_EQ(comlib::parts_of(*session_).running_threads(), 5U);
     session_->BeginThread();
-    EXPECT_EQ(session_->RunningThreadCount(), 5U);
+    EXPECT_EQ(comlib::parts_of(*session_).running_threads(), 5U);
     session_->TerminateAllThread();
-    EXPECT_EQ(session_->RunningThreadCount(), 0U);
+    EXPECT_EQ(comlib::parts_of(*session_).running_threads(), 0U);
     session_->TerminateAllThread();  // nothing left to stop: returns at once
     session_->TmSetPowerOff();
-    EXPECT_EQ(session_->SampleBuffer(), nullptr);
+    EXPECT_EQ(comlib::parts_of(*session_).engine.ring(), nullptr);
 }
 
 TEST_F(ConsoleTest, TerminateWithNothingStartedReturnsAndPowerOffThenDestroyFreesOnce) {
     session_->TerminateAllThread();
-    EXPECT_EQ(session_->RunningThreadCount(), 0U);
-    EXPECT_NE(session_->SampleBuffer(), nullptr);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(session_->SampleBuffer()) % 4096, 0U);
+    EXPECT_EQ(comlib::parts_of(*session_).running_threads(), 0U);
+    EXPECT_NE(comlib::parts_of(*session_).engine.ring(), nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(comlib::parts_of(*session_).engine.ring()) % 4096, 0U);
     session_->TmSetPowerOff();
-    EXPECT_EQ(session_->SampleBuffer(), nullptr);
+    EXPECT_EQ(comlib::parts_of(*session_).engine.ring(), nullptr);
     session_.reset();  // destroying after power-off stops and frees nothing twice
 }
 

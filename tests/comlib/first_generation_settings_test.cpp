@@ -135,19 +135,19 @@ TEST_F(FirstGenerationSettingsTest, ModechangeSwitchesTheBoardAndTheDirection) {
     const Lines to_play = lines_of(u"modechange 0");
     ASSERT_FALSE(to_play.empty());
     EXPECT_EQ(to_play.front(), "modechange:Ok");
-    EXPECT_EQ(session_->Direction(), 0U);
+    EXPECT_EQ(comlib::parts_of(*session_).state.direction.load(), 0U);
     EXPECT_EQ(lines_of(u"modechange"), Lines{"Play Mode"});
     EXPECT_EQ(lines_of(u"modechange 2"), Lines{"modechange:Fail"});
-    EXPECT_EQ(session_->Direction(), 0U);
+    EXPECT_EQ(comlib::parts_of(*session_).state.direction.load(), 0U);
     // Back to capture: a connected host gets a record preview.
     const Lines to_capture = lines_of(u"modechange 1");
     ASSERT_FALSE(to_capture.empty());
     EXPECT_EQ(to_capture.front(), "modechange:Ok");
-    EXPECT_EQ(session_->Direction(), 1U);
-    EXPECT_EQ(session_->CurrentMode(), TM_MODE_RECORD_PREVIEW);
-    EXPECT_EQ(session_->RunStatus(), 5U);
+    EXPECT_EQ(comlib::parts_of(*session_).state.direction.load(), 1U);
+    EXPECT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_RECORD_PREVIEW);
+    EXPECT_EQ(comlib::parts_of(*session_).state.run_status(), 5U);
     run(u"preview 0");
-    EXPECT_EQ(session_->CurrentMode(), TM_MODE_INIT);
+    EXPECT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_INIT);
 }
 
 TEST_F(FirstGenerationSettingsTest, ADeviceFailureIsReportedAndTheCommandGoesOn) {

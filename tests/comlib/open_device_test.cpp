@@ -54,8 +54,8 @@ TEST_F(OpenDeviceTest, NoDeviceReportsItStartsTheThreadsAndShowsTheDefaults) {
     EXPECT_EQ(lines[2], u"Tamrel No Device");
     EXPECT_EQ(lines[3], u"Boards Number=0");
     EXPECT_EQ(lines[4], u"Tamrel Open Fail");
-    EXPECT_EQ(session_->DeviceCount(), 0U);
-    EXPECT_EQ(session_->RunningThreadCount(), 5U);
+    EXPECT_EQ(comlib::parts_of(*session_).device.device_count(), 0U);
+    EXPECT_EQ(comlib::parts_of(*session_).running_threads(), 5U);
     EXPECT_EQ(window_text(TM_STATIC_CONNECT), u"Connect:Off");
     EXPECT_EQ(window_text(TM_STATIC_MODE), u"Mode:Capture");
     EXPECT_EQ(window_text(TM_STATIC_DRIVE), u"Drive:D");
@@ -188,7 +188,7 @@ TEST_F(OpenDeviceTest, LimitSetByModeAndVariant) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(session_->Tm2InitMinMaxValueForSystemMode(static_cast<_Tm2SystemMode_e>(c.mode)), 0U);
-        const Tm2LimitSet l = session_->LimitSet();
+        const Tm2LimitSet l = comlib::parts_of(*session_).device.limits();
         EXPECT_EQ(l.freq_min, c.freq_min) << c.mode;
         EXPECT_EQ(l.freq_max, c.freq_max) << c.mode;
         EXPECT_EQ(l.record_iq_rate_min, c.rate_min) << c.mode;
@@ -199,14 +199,14 @@ TEST_F(OpenDeviceTest, LimitSetByModeAndVariant) {
         EXPECT_EQ(l.play_gain_max, 300);
     }
     // Variant below 2 (no board read yet: 0), then variant 2.
-    EXPECT_EQ(session_->LimitSet().fullband_start_max, 2'604'000'000U);
-    EXPECT_EQ(session_->LimitSet().fullband_stop_min, 144'000'000U);
+    EXPECT_EQ(comlib::parts_of(*session_).device.limits().fullband_start_max, 2'604'000'000U);
+    EXPECT_EQ(comlib::parts_of(*session_).device.limits().fullband_stop_min, 144'000'000U);
     CTamrelComMFCTestPeer::set_setting(*session_, &_TmSettingBlock_t::PumpFpgaVer, make_version(2, 2, 0, 0));
     session_->Tm2InitMinMaxValueForSystemMode(TM2_SYSMODE_HF_HP);
-    EXPECT_EQ(session_->LimitSet().fullband_start_min, 48'000'000U);
-    EXPECT_EQ(session_->LimitSet().fullband_start_max, 2'588'000'000U);
-    EXPECT_EQ(session_->LimitSet().fullband_stop_min, 160'000'000U);
-    EXPECT_EQ(session_->LimitSet().fullband_stop_max, 2'700'000'000U);
+    EXPECT_EQ(comlib::parts_of(*session_).device.limits().fullband_start_min, 48'000'000U);
+    EXPECT_EQ(comlib::parts_of(*session_).device.limits().fullband_start_max, 2'588'000'000U);
+    EXPECT_EQ(comlib::parts_of(*session_).device.limits().fullband_stop_min, 160'000'000U);
+    EXPECT_EQ(comlib::parts_of(*session_).device.limits().fullband_stop_max, 2'700'000'000U);
 }
 
 class QueriesTest : public SessionTest {};
@@ -222,7 +222,7 @@ TEST_F(QueriesTest, RemoteUpdateSpeedPerGenerationAndSpeedsAboveFourIgnored) {
         CTamrelComMFCTestPeer::set_setting(*session_, &_TmSettingBlock_t::CaptureBW, c.bandwidth);
         window_.clear();
         session_->SetRemoteUpdateSpeed(static_cast<_TmRemoteUpdateSpeed_e>(c.speed));
-        EXPECT_EQ(session_->UpdatePeriodMs(), c.period) << c.generation << "/" << c.speed;
+        EXPECT_EQ(comlib::parts_of(*session_).engine.timing.update_period(), c.period) << c.generation << "/" << c.speed;
         EXPECT_EQ(session_->SettingBlock().RemoteUpdateSpeed, c.speed);
         const std::string digits = std::to_string(c.period);
         EXPECT_EQ(window_.texts_of(), std::vector<std::u16string>{u"Update Time : " +
@@ -231,7 +231,7 @@ TEST_F(QueriesTest, RemoteUpdateSpeedPerGenerationAndSpeedsAboveFourIgnored) {
     for (unsigned speed : {5U, 6U}) {
         window_.clear();
         session_->SetRemoteUpdateSpeed(static_cast<_TmRemoteUpdateSpeed_e>(speed));
-        EXPECT_EQ(session_->UpdatePeriodMs(), 185U);
+        EXPECT_EQ(comlib::parts_of(*session_).engine.timing.update_period(), 185U);
         EXPECT_EQ(session_->SettingBlock().RemoteUpdateSpeed, 4U);
         EXPECT_TRUE(window_.texts_of().empty());
     }
@@ -262,13 +262,13 @@ TEST_F(QueriesTest, SearchRangeSteps) {
 
 TEST_F(QueriesTest, SampleCountsAndModeLines) {
     session_->TmSetCaptureSampleCnt(TM_BW_24MHZ);
-    EXPECT_EQ(session_->CaptureSampleCount(0), 30'000'000U);
-    EXPECT_EQ(session_->CaptureSampleCount(1), 60'000'000U);
+    EXPECT_EQ(comlib::parts_of(*session_).engine.figures.capture_samples[(0) & 1].load(), 30'000'000U);
+    EXPECT_EQ(comlib::parts_of(*session_).engine.figures.capture_samples[(1) & 1].load(), 60'000'000U);
     session_->TmSetCaptureSampleCnt(static_cast<_TmBWType_e>(7));
-    EXPECT_EQ(session_->CaptureSampleCount(0), 30'000'000U);
+    EXPECT_EQ(comlib::parts_of(*session_).engine.figures.capture_samples[(0) & 1].load(), 30'000'000U);
     session_->TmSetPlaySampleCnt(12'500'000);
-    EXPECT_EQ(session_->PlaySampleCount(0), 12'500'000U);
-    EXPECT_EQ(session_->PlaySampleCount(1), 25'000'000U);
+    EXPECT_EQ(comlib::parts_of(*session_).engine.figures.play_samples[(0) & 1].load(), 12'500'000U);
+    EXPECT_EQ(comlib::parts_of(*session_).engine.figures.play_samples[(1) & 1].load(), 25'000'000U);
     window_.clear();
     session_->TmPlayCaptureModeStatusPrint(TM_MODE_EVENT_RECORD);
     session_->TmPlayCaptureModeStatusPrint(static_cast<TmMode_e>(9));

@@ -93,7 +93,7 @@ TEST_F(PacketTest, CommandPayloadsUpTo1023BytesAreSentLargerOnesAsABareHeader) {
     const Case cases[] = {{1023, payload.data(), 1043}, {1024, payload.data(), 20},
                           {16, nullptr, 20}, {0, payload.data(), 20}, {1, payload.data(), 21}};
     for (const auto& c : cases) {
-        session_->SendCmdData(session_->HostAddress(), TM_CMD_SYNCDATA, TM_RW_ACK, c.length, c.data);
+        session_->SendCmdData(comlib::parts_of(*session_).link.host_address(), TM_CMD_SYNCDATA, TM_RW_ACK, c.length, c.data);
         auto packet = next_packet(*host);
         ASSERT_TRUE(packet.has_value()) << c.length;
         EXPECT_EQ(packet->size, c.expected_size) << c.length;
@@ -129,7 +129,7 @@ TEST_F(PacketTest, AcknowledgementsAndErrorReports) {
 TEST_F(PacketTest, RawDataStopsAtTheLimitInNumberedChunks) {
     auto host = listen_on(platform::kHostPort);
     CTamrelComMFCTestPeer::set_connected(*session_, true);
-    session_->SetRawDataLimit(5000);
+    comlib::parts_of(*session_).link.set_raw_data_limit(5000);
     std::vector<std::uint8_t> frame(122'880);
     for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>(i * 7);
     sockaddr_in to{};
@@ -190,7 +190,7 @@ TEST_F(PacketTest, FramingWritesTheTrueSourceAndReadsOnlyWhatArrived) {
     EXPECT_EQ(session_->GetExpireCount(), 60U);
     std::memcpy(&address, buffer + 16, 4);
     EXPECT_EQ(address, 0U);  // a keep-alive is not handed on, so its address is left alone
-    EXPECT_EQ(session_->CommandQueueLength(), 0U);  // "record 1" before a host attached: refused
+    EXPECT_EQ(comlib::parts_of(*session_).queue.size(), 0U);  // "record 1" before a host attached: refused
 }
 
 TEST_F(PacketTest, PacketsFromOutsideTheAllowedNetworksAreNotHeard) {
@@ -220,7 +220,7 @@ TEST_F(PacketTest, PacketsFromOutsideTheAllowedNetworksAreNotHeard) {
         }
     }
     EXPECT_TRUE(heard);
-    EXPECT_EQ(session_->SearchRequesterAddress(), 0U) << "the outsider's search was translated";
+    EXPECT_EQ(comlib::parts_of(*session_).link.search_requester(), 0U) << "the outsider's search was translated";
     platform::set_allowed_sources({});
 }
 

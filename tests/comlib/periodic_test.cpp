@@ -54,10 +54,10 @@ TEST_F(PeriodicTest, AnExpiredWatchdogDropsTheHost) {
     EXPECT_EQ(packet->cmd, 48U);
     EXPECT_EQ(packet->rw, 4U);
     EXPECT_EQ(packet->length, 0U);
-    EXPECT_EQ(session_->ConnectionState(), 0U);
+    EXPECT_EQ(comlib::parts_of(*session_).state.connection.load(), 0U);
     EXPECT_EQ(session_->SettingBlock().Connected, 0U);
     EXPECT_EQ(session_->GetExpireCount(), 60U);
-    EXPECT_EQ(session_->CommandQueueLength(), 0U);
+    EXPECT_EQ(comlib::parts_of(*session_).queue.size(), 0U);
     EXPECT_EQ(connect_window_.window_text(), u"Connect:Off");
     EXPECT_TRUE(window_.wait_for_text(u"Disconnected", std::chrono::milliseconds(0)));
 }
@@ -68,7 +68,7 @@ TEST_F(PeriodicTest, TheWatchdogLeavesAPlayerRemoteConnectionAlone) {
     session_->SetExpireCount(0);
     CTamrelComMFCTestPeer::status_pass(*session_);
     EXPECT_EQ(session_->GetExpireCount(), 60U);
-    EXPECT_EQ(session_->ConnectionState(), 2U);
+    EXPECT_EQ(comlib::parts_of(*session_).state.connection.load(), 2U);
     EXPECT_FALSE(window_.wait_for_text(u"Disconnected", std::chrono::milliseconds(0)));
 }
 
@@ -125,12 +125,12 @@ TEST_F(PeriodicTest, FollowerTakesTheSecondGenerationGainAndReportsATriggerOnce)
     CTamrelComMFCTestPeer::set_setting(*session_, &_TmSettingBlock_t::Generation, 2);
     control::set_capture_gain(-125);
     CTamrelComMFCTestPeer::follower_pass(*session_);
-    EXPECT_EQ(session_->CaptureGainDb(), 0.0F) << "the follower acts only while connected";
+    EXPECT_EQ(comlib::parts_of(*session_).engine.figures.capture_gain_db.load(), 0.0F) << "the follower acts only while connected";
 
     CTamrelComMFCTestPeer::set_connected(*session_, true);
     CTamrelComMFCTestPeer::set_mode(*session_, TM_MODE_BBR_RECORD);
     CTamrelComMFCTestPeer::follower_pass(*session_);
-    EXPECT_FLOAT_EQ(session_->CaptureGainDb(), -12.5F);
+    EXPECT_FLOAT_EQ(comlib::parts_of(*session_).engine.figures.capture_gain_db.load(), -12.5F);
     EXPECT_FALSE(next(100).has_value());
     control::set_trigger_in_level(1);
     CTamrelComMFCTestPeer::follower_pass(*session_);
@@ -151,7 +151,7 @@ TEST_F(PeriodicTest, FollowerAppliesTheFirstGenerationAgcGainToThePlayPath) {
     CTamrelComMFCTestPeer::set_setting(*session_, &_TmSettingBlock_t::CaptureLoopThrough, 1);
     control::set_capture_gain(87);
     CTamrelComMFCTestPeer::follower_pass(*session_);
-    EXPECT_FLOAT_EQ(session_->CaptureGainDb(), 8.7F);
+    EXPECT_FLOAT_EQ(comlib::parts_of(*session_).engine.figures.capture_gain_db.load(), 8.7F);
     EXPECT_FALSE(control::outputs().captured_gain.has_value()) << "applied before 1.5 s had passed";
     platform::set_tick_offset_for_tests(2'000);
     CTamrelComMFCTestPeer::follower_pass(*session_);
@@ -186,12 +186,12 @@ TEST_F(PeriodicTest, GraphInitTimeTellsTheHostsGraphsThatAModeStarts) {
 
 TEST_F(PeriodicTest, TheFollowerCanBeStoppedAndStartedAgain) {
     session_->BeginThread();
-    EXPECT_EQ(session_->RunningThreadCount(), 5U);
+    EXPECT_EQ(comlib::parts_of(*session_).running_threads(), 5U);
     session_->StartStop_ThreadCyclicControl(0);
-    EXPECT_EQ(session_->RunningThreadCount(), 4U);
+    EXPECT_EQ(comlib::parts_of(*session_).running_threads(), 4U);
     session_->StartStop_ThreadCyclicControl(1);
     session_->StartStop_ThreadCyclicControl(1);  // already running: no second follower
-    EXPECT_EQ(session_->RunningThreadCount(), 5U);
+    EXPECT_EQ(comlib::parts_of(*session_).running_threads(), 5U);
 }
 
 }  // namespace

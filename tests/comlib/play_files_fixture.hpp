@@ -47,7 +47,7 @@ struct RecordingPlan {
 
 class PlayFilesTest : public RecordTest {
 public:
-    static constexpr std::size_t kSpectrumBytes = CTamrelComMFC::kPreviewBytes;
+    static constexpr std::size_t kSpectrumBytes = comlib::PreviewHandover::kBytes;
     static constexpr std::size_t kRawChunk = 1024;
     static constexpr std::size_t kChunksPerSpectrum = kSpectrumBytes / kRawChunk;
 
@@ -117,7 +117,7 @@ protected:
         ASSERT_EQ(session_->CreateUDP_Socket(), 0);
         host_ = listen_on(platform::kHostPort);
         run(u"connect");
-        ASSERT_EQ(session_->ConnectionState(), 2U);
+        ASSERT_EQ(comlib::parts_of(*session_).state.connection.load(), 2U);
     }
     void open_connected(tamrel::api::DeviceKind kind) {
         open_connected_with(kind, [] {});

@@ -51,8 +51,8 @@ protected:
     // Opens `path` with "playfileex" (which sends no log of its own).
     void select(const std::u16string& path) {
         run(u"playfileex " + path);
-        ASSERT_EQ(session_->PlayProjectPath(), path);
-        ASSERT_EQ(session_->LogPosition(), 0U);
+        ASSERT_EQ(comlib::parts_of(*session_).player.project_path(), path);
+        ASSERT_EQ(comlib::parts_of(*session_).player.log_position(), 0U);
     }
 };
 
@@ -94,7 +94,7 @@ TEST_P(ProjectLogTest, PagesTheLogWithoutLosingOrRepeatingALine) {
         EXPECT_TRUE(last ? is_end(page) : is_more(page)) << "request " << i << " closed with " << page.closing_cmd
                                                           << "/" << page.closing_rw;
         gains_so_far += page.gains;
-        EXPECT_EQ(session_->LogPosition(), gains_so_far) << "request " << i;
+        EXPECT_EQ(comlib::parts_of(*session_).player.log_position(), gains_so_far) << "request " << i;
         all.insert(all.end(), page.lines.begin(), page.lines.end());
     }
     EXPECT_EQ(all, log_lines(plan)) << "the pages together are not the log, line for line";
@@ -104,7 +104,7 @@ TEST_P(ProjectLogTest, PagesTheLogWithoutLosingOrRepeatingALine) {
     EXPECT_TRUE(after.lines.empty());
     EXPECT_TRUE(is_end(after));
     EXPECT_EQ(after.closings, 1U);
-    EXPECT_EQ(session_->LogPosition(), c.seconds);
+    EXPECT_EQ(comlib::parts_of(*session_).player.log_position(), c.seconds);
 }
 
 bool no_gps(unsigned) { return false; }
@@ -129,7 +129,7 @@ TEST_F(LogRequestTest, WithoutAPlayFileTheLogEndsAtOnce) {
     EXPECT_TRUE(page.lines.empty());
     EXPECT_TRUE(is_end(page)) << "closed with " << page.closing_cmd << "/" << page.closing_rw;
     EXPECT_EQ(page.closings, 1U);
-    EXPECT_EQ(session_->LogPosition(), 0U);
+    EXPECT_EQ(comlib::parts_of(*session_).player.log_position(), 0U);
 }
 
 TEST_F(LogRequestTest, AProjectFileThatCannotBeReadEndsTheLogAndTheNextStartsAgain) {
@@ -139,14 +139,14 @@ TEST_F(LogRequestTest, AProjectFileThatCannotBeReadEndsTheLogAndTheNextStartsAga
     const std::u16string path = write_recording(plan);
     select(path);
     ASSERT_EQ(request_page().gains, 60U);
-    ASSERT_EQ(session_->LogPosition(), 60U);
+    ASSERT_EQ(comlib::parts_of(*session_).player.log_position(), 60U);
 
     ASSERT_TRUE(std::filesystem::remove(record_file(u"gone.wpj")));
     const LogPage unreadable = request_page();
     EXPECT_TRUE(unreadable.lines.empty());
     EXPECT_TRUE(is_end(unreadable)) << "closed with " << unreadable.closing_cmd << "/" << unreadable.closing_rw;
     EXPECT_EQ(unreadable.closings, 1U);
-    EXPECT_EQ(session_->LogPosition(), 0U);
+    EXPECT_EQ(comlib::parts_of(*session_).player.log_position(), 0U);
 
     // Back again, the log starts from its first line.
     write_recording(plan);
@@ -189,7 +189,7 @@ TEST_F(LogRequestTest, ASetPagesAcrossItsFilesAndNumbersTheSecondsOn) {
         all.insert(all.end(), page.lines.begin(), page.lines.end());
     }
     EXPECT_EQ(all, expected) << "the gain lines must carry TIME,1 to TIME,75 across the set";
-    EXPECT_EQ(session_->LogPosition(), 75U);
+    EXPECT_EQ(comlib::parts_of(*session_).player.log_position(), 75U);
     const LogPage after = request_page();
     EXPECT_TRUE(after.lines.empty());
     EXPECT_TRUE(is_end(after));

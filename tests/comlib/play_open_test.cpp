@@ -58,7 +58,7 @@ TEST_P(PlayFileGainTest, PlayfileSetsTheGainOfTheRecordingAndSendsItsWholeLog) {
 
     EXPECT_EQ(window_.texts_of(), (std::vector<std::u16string>{u"Tamrel Project File:Ok", u"IQ Rate:10000000 Hz",
                                                                u"Update Time : 100"}));
-    EXPECT_FLOAT_EQ(session_->PlayFileGainDb(), GetParam().expected_gain_db);
+    EXPECT_FLOAT_EQ(comlib::parts_of(*session_).player.file_gain_db.load(), GetParam().expected_gain_db);
     const auto gain = only(sent, TM_CMD_GAIN_CHANNEL, TM_RW_GAIN);
     ASSERT_EQ(gain.size(), 1U);
     EXPECT_EQ(short_payload(gain[0]), GetParam().expected_tenths);
@@ -129,8 +129,8 @@ TEST_P(PlayFileExRangeTest, TheRangeFollowsTheReadBackGain) {
     ASSERT_EQ(range[0].payload.size(), 8U);
     EXPECT_EQ(value_at<std::int32_t>(range[0].payload, 0), GetParam().maximum);
     EXPECT_EQ(value_at<std::int32_t>(range[0].payload, 4), GetParam().minimum);
-    EXPECT_EQ(session_->PlayGainRangeMax(), GetParam().maximum);
-    EXPECT_EQ(session_->PlayGainRangeMin(), GetParam().minimum);
+    EXPECT_EQ(comlib::parts_of(*session_).player.gain_range_max(), GetParam().maximum);
+    EXPECT_EQ(comlib::parts_of(*session_).player.gain_range_min(), GetParam().minimum);
     EXPECT_TRUE(only(sent, TM_CMD_GAIN_CHANNEL, TM_RW_LOG_GAIN_LINE).empty()) << "playfileex sends no log";
 }
 
@@ -161,7 +161,7 @@ TEST_P(SecondGenerationOpenTest, T2playfileSetsThePlayPathAndReportsTheGainRange
         calibration.play_offset_gain = c.offset_gain;
         control::set_calibration(calibration);
     });
-    ASSERT_EQ(session_->PlayOffsetGain(), c.offset_gain);
+    ASSERT_EQ(comlib::parts_of(*session_).player.offset_gain.load(), c.offset_gain);
     constexpr short kLogGainBase = -50;
     CTamrelComMFCTestPeer::set_setting(*session_, &_TmSettingBlock_t::PlayGain, kLogGainBase);
     RecordingPlan plan;
@@ -174,7 +174,7 @@ TEST_P(SecondGenerationOpenTest, T2playfileSetsThePlayPathAndReportsTheGainRange
 
     ASSERT_EQ(only(sent, TM_CMD_T2PLAYFILE, TM_RW_ACK).size(), 1U);
     const auto e = static_cast<short>(c.gains.front() * 10.0F);
-    EXPECT_FLOAT_EQ(session_->PlayFileGainDb(), c.gains.front());
+    EXPECT_FLOAT_EQ(comlib::parts_of(*session_).player.file_gain_db.load(), c.gains.front());
     const auto settings = control::play_settings();
     EXPECT_EQ(settings.tm2_iq_rate, std::optional<unsigned>(kRate));
     EXPECT_EQ(settings.tm2_freq, std::optional<unsigned>(c.centre_hz));
@@ -249,7 +249,7 @@ TEST_P(PlayFileCommandTest, LinesAcknowledgementAndErrorReports) {
     EXPECT_EQ(only(sent, c.row, TM_RW_NAK).size(), c.acknowledgement == TM_RW_NAK ? 1U : 0U);
     EXPECT_EQ(error_reports(sent), c.errors);
     const bool opened = c.acknowledgement == TM_RW_ACK;
-    EXPECT_EQ(session_->PlayProjectPath(), opened ? file : std::u16string());
+    EXPECT_EQ(comlib::parts_of(*session_).player.project_path(), opened ? file : std::u16string());
     EXPECT_EQ(index_of(sent, TM_CMD_LOGREQUEST, TM_RW_LOG_BLOCK) != npos, opened);
 }
 
@@ -257,7 +257,7 @@ TEST_P(PlayFileCommandTest, LinesAcknowledgementAndErrorReports) {
 const std::vector<std::u16string> kOpened = {u"Tamrel Project File:Ok", u"IQ Rate:10000000 Hz", u"Update Time : 100"};
 const std::vector<std::u16string> kOpenedT2 = {u"Tamrel Project File:Ok", u"IQ Rate:10000000 Hz", u"Update Time : 85"};
 const std::vector<std::u16string> kFail = {u"Playfile:Fail"};
-constexpr std::uint32_t kPlayFile = CTamrelComMFC::kStatusPlayFile;
+constexpr std::uint32_t kPlayFile = comlib::status::kPlayFile;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PlayFileCommandTest,
@@ -296,13 +296,13 @@ TEST_F(PlayFilesTest, PlayfileWhileRecordingReportsTheSelectionAndOpensNothing) 
     first.seconds = {second_with(1.0F, true)};
     const std::u16string selected = write_recording(first);
     run(u"playfile " + selected);
-    ASSERT_EQ(session_->PlayProjectPath(), selected);
+    ASSERT_EQ(comlib::parts_of(*session_).player.project_path(), selected);
     RecordingPlan other = first;
     other.title = u"other";
     const std::u16string other_path = write_recording(other);
 
     run(u"record 1");
-    ASSERT_NE(session_->RunStatus(), 0U);
+    ASSERT_NE(comlib::parts_of(*session_).state.run_status(), 0U);
     window_.clear();
     const std::vector<ReceivedPacket> sent = packets_of(u"playfile " + other_path);
     const std::vector<std::u16string> lines = window_.texts_of();
@@ -310,7 +310,7 @@ TEST_F(PlayFilesTest, PlayfileWhileRecordingReportsTheSelectionAndOpensNothing) 
 
     EXPECT_NE(std::find(lines.begin(), lines.end(), u"Playfile:" + selected), lines.end());
     EXPECT_EQ(std::find(lines.begin(), lines.end(), u"Tamrel Project File:Ok"), lines.end());
-    EXPECT_EQ(session_->PlayProjectPath(), selected);
+    EXPECT_EQ(comlib::parts_of(*session_).player.project_path(), selected);
     EXPECT_TRUE(only(sent, TM_CMD_PLAYFILE, TM_RW_ACK).empty());
     EXPECT_TRUE(only(sent, TM_CMD_PLAYFILE, TM_RW_NAK).empty());
 }
@@ -330,12 +330,12 @@ struct SnapshotOfSelection {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(&info);
         s.description.assign(bytes, bytes + sizeof info);
         s.sample = session.PlaySamplePath();
-        s.project = session.PlayProjectPath();
+        s.project = comlib::parts_of(session).player.project_path();
         const _TmSettingBlock_t b = session.SettingBlock();
         s.settings = {b.PlayBW, b.PlayFreq, b.PlayIQRate, b.PlayFileLength, b.PlayRepeatStart, b.PlayRepeatEnd};
         s.repeat_start_byte = session.PlayRepeatStartByte();
         s.repeat_end_byte = session.PlayRepeatEndByte();
-        s.gain_db = session.PlayFileGainDb();
+        s.gain_db = comlib::parts_of(session).player.file_gain_db.load();
         return s;
     }
     friend bool operator==(const SnapshotOfSelection&, const SnapshotOfSelection&) = default;
@@ -377,7 +377,7 @@ TEST_P(RefusedOpenTest, LeavesThePreviousSelectionWhole) {
                u"$Ver,1,Total,2,Event,member.wpj,Position,0,Mask,TRIGGER,,,,\r\n$File,member.wpj,\r\n");
 
     const std::vector<ReceivedPacket> sent = packets_of(GetParam().command + record_path(GetParam().file));
-    EXPECT_EQ(error_reports(sent), std::vector<std::uint32_t>{CTamrelComMFC::kStatusPlayFile});
+    EXPECT_EQ(error_reports(sent), std::vector<std::uint32_t>{comlib::status::kPlayFile});
     EXPECT_TRUE(SnapshotOfSelection::of(*session_) == before) << "the refused file changed the selection";
     window_.clear();
     run(u"playfile");
@@ -427,7 +427,7 @@ TEST_P(SelectionTest, OpeningFillsThePlaySettingsAndTheWindows) {
     EXPECT_EQ(b.PlayFileLength, c.seconds);
     EXPECT_EQ(b.PlayRepeatStart, 0U);
     EXPECT_EQ(b.PlayRepeatEnd, c.seconds);
-    EXPECT_EQ(session_->PlayElapsedSeconds(), 0U);
+    EXPECT_EQ(comlib::parts_of(*session_).player.position().elapsed_s.load(), 0U);
     EXPECT_EQ(session_->PlayRepeatStartByte(), 0U);
     EXPECT_EQ(session_->PlayRepeatEndByte(), bytes_per_second(c.iq_rate) * c.seconds);
     const _TmFileInfo_t info = session_->PlayFileInfo();
@@ -435,7 +435,7 @@ TEST_P(SelectionTest, OpeningFillsThePlaySettingsAndTheWindows) {
     EXPECT_EQ(info.Duration, c.seconds);
     EXPECT_EQ(info.SampleSize, bytes_per_second(c.iq_rate) * c.seconds);
     EXPECT_EQ(session_->PlaySamplePath(), record_path(u"selected.iqw"));
-    EXPECT_EQ(session_->PlayProjectPath(), record_path(u"selected.wpj"));
+    EXPECT_EQ(comlib::parts_of(*session_).player.project_path(), record_path(u"selected.wpj"));
     const auto lines = window_.texts_of();
     EXPECT_NE(std::find(lines.begin(), lines.end(), std::u16string(c.rate_line)), lines.end());
     EXPECT_EQ(file_window.window_text(), u"File Name:selected.wpj");
@@ -487,7 +487,7 @@ TEST_F(PlayFilesTest, OpeningSendsTheSampleFilesFirstBytesTwiceThenTheNotices) {
         if (sent[i].cmd == TM_CMD_RAW_CAPTURE || sent[i].cmd == TM_CMD_RAW_PLAY) last_chunk = i;
     }
     EXPECT_LT(last_chunk, ready);
-    EXPECT_EQ(session_->LogPosition(), 0U);
+    EXPECT_EQ(comlib::parts_of(*session_).player.log_position(), 0U);
 }
 
 class FirstSpectrumTest : public PlayFilesTest, public ::testing::WithParamInterface<std::uint64_t> {};
@@ -556,13 +556,13 @@ TEST_P(BlackBoxSetOpenTest, OpensAsOneRecordingWithTheLoudestSecondAcrossItsFile
     EXPECT_EQ(info.SampleSize, 12 * kSecondBytes);
     EXPECT_EQ(name_of(info.ProjectName), u"bbr_event_0000.bbr");
     EXPECT_EQ(session_->PlaySamplePath(), set_path);
-    EXPECT_EQ(session_->PlayProjectPath(), set_path);
+    EXPECT_EQ(comlib::parts_of(*session_).player.project_path(), set_path);
     EXPECT_EQ(session_->SettingBlock().PlayFileLength, 12U);
     EXPECT_EQ(session_->SettingBlock().PlayRepeatEnd, 12U);
     EXPECT_EQ(session_->PlayRepeatEndByte(), 12 * kSecondBytes);
 
     const float expected_gain = 0.5F * static_cast<float>(GetParam().expected_position);
-    EXPECT_FLOAT_EQ(session_->PlayFileGainDb(), expected_gain);
+    EXPECT_FLOAT_EQ(comlib::parts_of(*session_).player.file_gain_db.load(), expected_gain);
     const auto gain = only(sent, TM_CMD_GAIN_CHANNEL, TM_RW_GAIN);
     ASSERT_EQ(gain.size(), 1U);
     EXPECT_EQ(short_payload(gain[0]), static_cast<short>(expected_gain * 10.0F));
@@ -618,7 +618,7 @@ TEST_P(DeviceFaultTest, IsReportedAndTheOpeningCompletes) {
     const auto lines = window_.texts_of();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), u"Playfile:Fail"), c.command_fails ? 1 : 0);
     // The opening went on to the end.
-    EXPECT_EQ(session_->PlayProjectPath(), path);
+    EXPECT_EQ(comlib::parts_of(*session_).player.project_path(), path);
     EXPECT_NE(index_of(sent, TM_CMD_GAIN_CHANNEL, TM_RW_FIRST_SPECTRUM_SENT), npos);
     EXPECT_NE(index_of(sent, TM_CMD_LOGREQUEST, TM_RW_LOG_BLOCK), npos);
 }

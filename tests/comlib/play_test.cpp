@@ -104,15 +104,15 @@ protected:
 
     void start_play() {
         run(t2(u"play 1"));
-        ASSERT_EQ(session_->CurrentMode(), TM_MODE_PLAY);
-        ASSERT_EQ(session_->RunStatus(), 8U);
+        ASSERT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_PLAY);
+        ASSERT_EQ(comlib::parts_of(*session_).state.run_status(), 8U);
         ASSERT_TRUE(wait_packet(second() ? TM_CMD_T2PLAY_START : TM_CMD_PLAY_START, TM_RW_ACK, 5s).has_value());
     }
 
     void stop_play() {
         run(t2(u"play 0"));
-        EXPECT_EQ(session_->CurrentMode(), TM_MODE_INIT);
-        EXPECT_EQ(session_->RunStatus(), 0U);
+        EXPECT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_INIT);
+        EXPECT_EQ(comlib::parts_of(*session_).state.run_status(), 0U);
         EXPECT_TRUE(wait_packet(second() ? TM_CMD_T2PLAY_STOP : TM_CMD_PLAY_STOP, TM_RW_ACK, 5s).has_value());
     }
 
@@ -161,7 +161,7 @@ TEST_P(PlayTest, ARepeatSectionPlaysOnlyItsSecondsAndWrapsToItsStart) {
     open_for_play(path);
     run(t2(u"playrepeat 2 4"));
     EXPECT_TRUE(window_.wait_for_text(u"start:2, end:4", 0ms));
-    EXPECT_EQ(session_->PlayElapsedSeconds(), 2U);
+    EXPECT_EQ(comlib::parts_of(*session_).player.position().elapsed_s.load(), 2U);
     const std::size_t from = packets().size();
     start_play();
     ASSERT_TRUE(received_at_least(4 * 2 * kSecond));
@@ -191,19 +191,19 @@ TEST_P(PlayTest, PauseAndResumeContinueAtTheStartOfThePausedSecond) {
     start_play();
     ASSERT_TRUE(received_at_least(6 * kSecond));
     run(t2(u"playpause"));
-    ASSERT_EQ(session_->RunStatus(), 10U);
-    EXPECT_EQ(session_->CurrentMode(), TM_MODE_PLAY);
-    EXPECT_FALSE(session_->DataThreadsRunning());
+    ASSERT_EQ(comlib::parts_of(*session_).state.run_status(), 10U);
+    EXPECT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_PLAY);
+    EXPECT_FALSE(comlib::parts_of(*session_).engine.threads_running());
     const std::uint64_t at_pause = control::play_stats().received;
-    const std::uint32_t elapsed = session_->PlayElapsedSeconds();
+    const std::uint32_t elapsed = comlib::parts_of(*session_).player.position().elapsed_s.load();
 
     // A second pause and a resume of what is not paused change nothing.
     run(t2(u"playpause"));
-    EXPECT_EQ(session_->RunStatus(), 10U);
+    EXPECT_EQ(comlib::parts_of(*session_).state.run_status(), 10U);
     run(t2(u"playresume"));
-    ASSERT_EQ(session_->RunStatus(), 8U);
+    ASSERT_EQ(comlib::parts_of(*session_).state.run_status(), 8U);
     run(t2(u"playresume"));
-    EXPECT_EQ(session_->RunStatus(), 8U);
+    EXPECT_EQ(comlib::parts_of(*session_).state.run_status(), 8U);
     ASSERT_TRUE(received_at_least(at_pause + 3 * kSecond));
     stop_play();
 
@@ -225,7 +225,7 @@ TEST_P(PlayTest, ASeekWhilePlayingOrPausedMovesPlayToThatSecond) {
     const std::string write = second() ? "Tm2Write" : "Write";
     ASSERT_TRUE(control::fail_always(write, 0xE006).ok());
     run(t2(u"pp 3"));
-    ASSERT_EQ(session_->RunStatus(), 8U);
+    ASSERT_EQ(comlib::parts_of(*session_).state.run_status(), 8U);
     EXPECT_TRUE(wait_packet(second() ? TM_CMD_T2PP : TM_CMD_PP, TM_RW_ACK, 5s).has_value());
     const std::uint64_t at_seek = control::play_stats().received;
     control::clear_fault(write);
@@ -269,7 +269,7 @@ TEST_P(PlayTest, SeeksAndRangesOutsideTheRecordingAreRefused) {
         EXPECT_EQ(window_.texts_of(), std::vector<std::u16string>{second() ? c.second_reply : c.first_reply})
             << platform::to_utf8(c.line);
     }
-    EXPECT_EQ(session_->PlayElapsedSeconds(), 0U);
+    EXPECT_EQ(comlib::parts_of(*session_).player.position().elapsed_s.load(), 0U);
     EXPECT_EQ(session_->PlayRepeatEndByte(), 3 * kSecond);
     run(t2(u"playrepeat 1"));
     EXPECT_TRUE(window_.wait_for_text(u"start:0, end:3", 0ms));
@@ -320,9 +320,9 @@ TEST_P(PlayTest, AMissingSampleFileFailsTheStartAndLeavesTheModeIdle) {
     open_for_play(path);
     std::filesystem::remove(root_ / "D/TamrelData/Record/gone.iqw");
     run(t2(u"play 1"));
-    EXPECT_EQ(session_->CurrentMode(), TM_MODE_INIT);
-    EXPECT_EQ(session_->RunStatus(), 0U);
-    EXPECT_FALSE(session_->DataThreadsRunning());
+    EXPECT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_INIT);
+    EXPECT_EQ(comlib::parts_of(*session_).state.run_status(), 0U);
+    EXPECT_FALSE(comlib::parts_of(*session_).engine.threads_running());
     EXPECT_TRUE(window_.wait_for_text(u"File Open Error", 0ms));
     const auto report = wait_packet(TM_CMD_ERROR_REPORT, TM_RW_VALUE, 5s);
     ASSERT_TRUE(report.has_value());
@@ -409,9 +409,9 @@ TEST_F(RecordTest, ARecordingMadeHerePlaysBackByteForByte) {
     CTamrelComMFCTestPeer::set_setting(*session_, &_TmSettingBlock_t::RecordIQRate, kRate);
     control::set_capture_run_limit(13 * kBlock);  // 12 blocks after the dropped first one
     run(u"t2record 1");
-    ASSERT_EQ(session_->CurrentMode(), TM_MODE_RECORD);
-    const std::u16string sample = session_->CaptureFilePath();
-    const std::u16string project = session_->CaptureProjectPath();
+    ASSERT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_RECORD);
+    const std::u16string sample = comlib::parts_of(*session_).drives.capture_file_path();
+    const std::u16string project = comlib::parts_of(*session_).drives.capture_project_path();
     ASSERT_TRUE(eventually([&] { return std::filesystem::file_size(posix(sample)) >= 12 * kBlock; }));
     run(u"t2record 0");
     const std::vector<std::uint8_t> recording = read_bytes(posix(sample));
@@ -421,7 +421,7 @@ TEST_F(RecordTest, ARecordingMadeHerePlaysBackByteForByte) {
     ASSERT_TRUE(wait_packet(TM_CMD_T2PLAYFILE, TM_RW_ACK, 5s).has_value());
     EXPECT_EQ(session_->PlayFileInfo().Duration, 3U);  // 12,582,912 bytes: 3 whole seconds
     run(u"t2play 1");
-    ASSERT_EQ(session_->CurrentMode(), TM_MODE_PLAY);
+    ASSERT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_PLAY);
     ASSERT_TRUE(eventually([&] { return control::play_stats().received >= 4 * recording.size(); }));
     run(u"t2play 0");
     const auto stats = control::play_stats();

@@ -43,7 +43,7 @@ protected:
         ASSERT_EQ(session_->CreateUDP_Socket(), 0);
         host_ = listen_on(platform::kHostPort);
         run(u"connect");
-        ASSERT_EQ(session_->ConnectionState(), 2U);
+        ASSERT_EQ(comlib::parts_of(*session_).state.connection.load(), 2U);
     }
 
     void run(const std::u16string& line) { CTamrelComMFCTestPeer::run(*session_, line); }

@@ -23,15 +23,15 @@ TEST_F(RecordTest, FirstGenerationRecordsEverySampleUpToTheCaptureTime) {
     run(u"capturestoptype 1");
     run(u"capturetime 2");
     run(u"record 1");
-    ASSERT_EQ(session_->CurrentMode(), TM_MODE_RECORD);
-    EXPECT_EQ(session_->RunStatus(), 2U);
+    ASSERT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_RECORD);
+    EXPECT_EQ(comlib::parts_of(*session_).state.run_status(), 2U);
     ASSERT_TRUE(wait_packet(TM_CMD_RECORD_START, TM_RW_ACK).has_value());
     ASSERT_TRUE(wait_packet(TM_CMD_RECORD_NOTICE, TM_RW_TIME_LIMIT_REACHED).has_value());
-    const std::u16string sample = session_->CaptureFilePath();
-    const std::u16string project = session_->CaptureProjectPath();
+    const std::u16string sample = comlib::parts_of(*session_).drives.capture_file_path();
+    const std::u16string project = comlib::parts_of(*session_).drives.capture_project_path();
     run(u"record 0");
-    EXPECT_EQ(session_->CurrentMode(), TM_MODE_INIT);
-    EXPECT_EQ(session_->RunStatus(), 0U);
+    EXPECT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_INIT);
+    EXPECT_EQ(comlib::parts_of(*session_).state.run_status(), 0U);
     ASSERT_TRUE(wait_packet(TM_CMD_RECORD_STOP, TM_RW_ACK).has_value());
 
     // Second 2 ends inside block 77 (2 × 10,000,000 / 262,144 = 76.3): 77 blocks were written.
@@ -50,7 +50,7 @@ TEST_F(RecordTest, FirstGenerationRecordsEverySampleUpToTheCaptureTime) {
     EXPECT_EQ(count_packets(TM_CMD_RECORD_NOTICE, TM_RW_TIME_LIMIT_REACHED), 1U);
 
     // The next recording already has its own fresh name.
-    EXPECT_NE(session_->CaptureFilePath(), sample);
+    EXPECT_NE(comlib::parts_of(*session_).drives.capture_file_path(), sample);
     EXPECT_TRUE(window_.wait_for_text(u"R-IQW(" + name + u")", 0ms));
     EXPECT_TRUE(window_.wait_for_text(u"RecordStop", 0ms));
 }
@@ -62,11 +62,11 @@ TEST_F(RecordTest, SecondGenerationDropsTheFirstBlockAndRecordsAtTheRecordRate) 
     run(u"capturestoptype 1");
     run(u"capturetime 3");
     run(u"t2record 1");
-    ASSERT_EQ(session_->CurrentMode(), TM_MODE_RECORD);
+    ASSERT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_RECORD);
     ASSERT_TRUE(wait_packet(TM_CMD_T2RECORD_START, TM_RW_ACK).has_value());
     ASSERT_TRUE(wait_packet(TM_CMD_RECORD_NOTICE, TM_RW_TIME_LIMIT_REACHED).has_value());
-    const std::u16string sample = session_->CaptureFilePath();
-    const std::u16string project = session_->CaptureProjectPath();
+    const std::u16string sample = comlib::parts_of(*session_).drives.capture_file_path();
+    const std::u16string project = comlib::parts_of(*session_).drives.capture_project_path();
     run(u"t2record 0");
     ASSERT_TRUE(wait_packet(TM_CMD_T2RECORD_STOP, TM_RW_ACK).has_value());
     EXPECT_TRUE(window_.wait_for_text(u"Tm2RecordStart", 0ms));
@@ -102,9 +102,9 @@ TEST_P(RecordExactTest, HundredBlocksMakeAHundredMebibyteFileAndTwoGainLines) {
     }
     control::set_capture_run_limit(c.blocks_produced * kBlock);
     run(c.start);
-    ASSERT_EQ(session_->CurrentMode(), TM_MODE_RECORD);
-    const std::u16string sample = session_->CaptureFilePath();
-    const std::u16string project = session_->CaptureProjectPath();
+    ASSERT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_RECORD);
+    const std::u16string sample = comlib::parts_of(*session_).drives.capture_file_path();
+    const std::u16string project = comlib::parts_of(*session_).drives.capture_project_path();
     // The signal ends after the run limit; once the file holds 100 blocks nothing more can come.
     const std::string path = posix(sample);
     ASSERT_TRUE(eventually(
@@ -113,7 +113,7 @@ TEST_P(RecordExactTest, HundredBlocksMakeAHundredMebibyteFileAndTwoGainLines) {
             return std::filesystem::file_size(path, ignored) >= 104'857'600U;
         },
         std::chrono::seconds(90)));
-    ASSERT_TRUE(eventually([&] { return session_->BlockQueueLength() == 0; }));
+    ASSERT_TRUE(eventually([&] { return comlib::parts_of(*session_).engine.queue().size() == 0; }));
     run(c.stop);
     EXPECT_EQ(control::capture_stats().delivered, c.blocks_produced * kBlock);
     EXPECT_EQ(read_bytes(posix(sample)).size(), 104'857'600U);
@@ -157,21 +157,21 @@ TEST_F(RecordTest, StartsAreRefusedBeforeConnectAndWhileAModeRuns) {
     control::reset(DeviceKind::first_generation);
     ASSERT_EQ(session_->TmOpenDevice(), 0U);
     EXPECT_EQ(session_->TmPlayRecord(TM_MODE_RECORD, 1), 4096U);  // no host connected
-    EXPECT_EQ(session_->CurrentMode(), TM_MODE_INIT);
+    EXPECT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_INIT);
 
     ASSERT_EQ(session_->CreateUDP_Socket(), 0);
     host_ = listen_on(platform::kHostPort);
     run(u"connect");
     control::set_capture_content(tamrel::sim::CaptureContent::counter);
     ASSERT_EQ(session_->TmPlayRecord(TM_MODE_RECORD, 1), 0U);
-    const std::u16string sample = session_->CaptureFilePath();
+    const std::u16string sample = comlib::parts_of(*session_).drives.capture_file_path();
     EXPECT_EQ(session_->TmPlayRecord(TM_MODE_RECORD, 1), 4096U);  // a second start
     EXPECT_EQ(session_->TmPlayRecord(TM_MODE_RECORD_PREVIEW, 1), 4096U);
     EXPECT_EQ(session_->TmPlayRecord(TM_MODE_RECORD_PREVIEW, 0), 1U);  // not the current mode
-    EXPECT_EQ(session_->CurrentMode(), TM_MODE_RECORD);
-    EXPECT_EQ(session_->CaptureFilePath(), sample);
+    EXPECT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_RECORD);
+    EXPECT_EQ(comlib::parts_of(*session_).drives.capture_file_path(), sample);
     EXPECT_EQ(session_->TmPlayRecord(TM_MODE_RECORD, 0), 0U);
-    EXPECT_FALSE(session_->DataThreadsRunning());
+    EXPECT_FALSE(comlib::parts_of(*session_).engine.threads_running());
 }
 
 struct ControllerCase {
@@ -190,9 +190,9 @@ TEST_P(ControllerRuleTest, AnswersFromIdle) {
     CTamrelComMFCTestPeer::set_setting(*session_, &_TmSettingBlock_t::RunStatus, 7U);
     const unsigned result = c.second ? session_->Tm2PlayRecord(c.mode, c.action) : session_->TmPlayRecord(c.mode, c.action);
     EXPECT_EQ(result, c.result);
-    EXPECT_EQ(session_->CurrentMode(), c.mode_after);
+    EXPECT_EQ(comlib::parts_of(*session_).state.mode.load(), c.mode_after);
     if (c.action == 0) {
-        EXPECT_EQ(session_->RunStatus(), 0U);  // a stop while idle resets it
+        EXPECT_EQ(comlib::parts_of(*session_).state.run_status(), 0U);  // a stop while idle resets it
     }
     if (c.mode_after != TM_MODE_INIT) {
         EXPECT_EQ((c.second ? session_->Tm2PlayRecord(c.mode_after, 0) : session_->TmPlayRecord(c.mode_after, 0)), 0U);
@@ -225,9 +225,9 @@ TEST_F(RecordTest, RecordIntoLowSpaceRunsAPreviewAndSays6924) {
     }
     open_connected(DeviceKind::first_generation);
     session_->UpdateSSDSize();
-    ASSERT_EQ(session_->LowSpace(), 1U);
+    ASSERT_EQ((comlib::parts_of(*session_).drives.low_space() ? 1U : 0U), 1U);
     run(u"record 1");
-    EXPECT_EQ(session_->CurrentMode(), TM_MODE_RECORD_PREVIEW);
+    EXPECT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_RECORD_PREVIEW);
     auto report = wait_packet(TM_CMD_ERROR_REPORT, TM_RW_VALUE);
     ASSERT_TRUE(report.has_value());
     ASSERT_EQ(report->payload.size(), 4U);
@@ -237,7 +237,7 @@ TEST_F(RecordTest, RecordIntoLowSpaceRunsAPreviewAndSays6924) {
     EXPECT_TRUE(wait_packet(TM_CMD_PREVIEW_START, TM_RW_ACK).has_value());
     EXPECT_EQ(count_packets(TM_CMD_RECORD_START, TM_RW_ACK), 0U);
     run(u"preview 0");
-    EXPECT_EQ(session_->CurrentMode(), TM_MODE_INIT);
+    EXPECT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_INIT);
     EXPECT_TRUE(wait_packet(TM_CMD_PREVIEW_STOP, TM_RW_ACK).has_value());
 }
 
@@ -252,14 +252,14 @@ TEST_F(RecordTest, AStartFromIdleSendsNoErrorReport) {
 TEST_F(RecordTest, ARecordingNeverReplacesAnotherFile) {
     open_connected(DeviceKind::first_generation);
     session_->TmCheckDrive(TM_DRIVE_D);
-    const std::u16string taken = session_->CaptureFilePath();
+    const std::u16string taken = comlib::parts_of(*session_).drives.capture_file_path();
     {
         std::ofstream existing(posix(taken), std::ios::binary);
         existing << "keep me";
     }
     run(u"record 1");
-    ASSERT_EQ(session_->CurrentMode(), TM_MODE_RECORD);
-    const std::u16string used = session_->CaptureFilePath();
+    ASSERT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_RECORD);
+    const std::u16string used = comlib::parts_of(*session_).drives.capture_file_path();
     run(u"record 0");
     EXPECT_NE(used, taken);
     EXPECT_EQ(read_bytes(posix(taken)).size(), 7U);
@@ -267,7 +267,7 @@ TEST_F(RecordTest, ARecordingNeverReplacesAnotherFile) {
     // An operator's name that is taken fails the start and leaves the file alone.
     CTamrelComMFCTestPeer::set_record_override(*session_, taken, u"");
     EXPECT_EQ(session_->TmPlayRecord(TM_MODE_RECORD, 1), 6916U);
-    EXPECT_EQ(session_->CurrentMode(), TM_MODE_INIT);
+    EXPECT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_INIT);
     EXPECT_EQ(read_bytes(posix(taken)).size(), 7U);
     EXPECT_TRUE(window_.wait_for_text(u"IQW File Create Error", 0ms));
     EXPECT_EQ(count_packets(TM_CMD_RECORD_START, TM_RW_ACK), 1U);  // only the first start
@@ -278,12 +278,12 @@ TEST_F(RecordTest, TheOperatorsNameIsUsedOnceThenCleared) {
     CTamrelComMFCTestPeer::set_record_override(*session_, u"D:\\TamrelData\\Record\\mine.iqw",
                                                u"D:\\TamrelData\\Record\\mine.wpj");
     run(u"record 1");
-    ASSERT_EQ(session_->CurrentMode(), TM_MODE_RECORD);
+    ASSERT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_RECORD);
     run(u"record 0");
     EXPECT_TRUE(std::filesystem::exists(root_ / "D" / "TamrelData" / "Record" / "mine.iqw"));
     EXPECT_TRUE(std::filesystem::exists(root_ / "D" / "TamrelData" / "Record" / "mine.wpj"));
     EXPECT_TRUE(CTamrelComMFCTestPeer::record_override(*session_).empty());
-    EXPECT_TRUE(session_->CaptureFilePath().find(u"\\Cap_") != std::u16string::npos);
+    EXPECT_TRUE(comlib::parts_of(*session_).drives.capture_file_path().find(u"\\Cap_") != std::u16string::npos);
 }
 
 TEST_F(RecordTest, AProjectFileThatCannotBeMadeLeavesNothingBehind) {
@@ -291,7 +291,7 @@ TEST_F(RecordTest, AProjectFileThatCannotBeMadeLeavesNothingBehind) {
     CTamrelComMFCTestPeer::set_record_override(*session_, u"D:\\TamrelData\\Record\\a.iqw",
                                                u"D:\\TamrelData\\NoSuchFolder\\a.wpj");
     EXPECT_EQ(session_->TmPlayRecord(TM_MODE_RECORD, 1), 6917U);
-    EXPECT_EQ(session_->CurrentMode(), TM_MODE_INIT);
+    EXPECT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_INIT);
     EXPECT_FALSE(std::filesystem::exists(root_ / "D" / "TamrelData" / "Record" / "a.iqw"));
     EXPECT_TRUE(window_.wait_for_text(u"WPJ File Create Error", 0ms));
 }
@@ -306,10 +306,10 @@ TEST_F(RecordTest, ADiskThatFillsUpStopsTheWritingAndKeepsTheFilesWhole) {
     limit.rlim_cur = 40 * kBlock + kBlock / 2;  // a block that fits only in part
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     run(u"record 1");
-    ASSERT_EQ(session_->CurrentMode(), TM_MODE_RECORD);
+    ASSERT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_RECORD);
     auto report = wait_packet(TM_CMD_ERROR_REPORT, TM_RW_VALUE);
-    const std::u16string sample = session_->CaptureFilePath();
-    const std::u16string project = session_->CaptureProjectPath();
+    const std::u16string sample = comlib::parts_of(*session_).drives.capture_file_path();
+    const std::u16string project = comlib::parts_of(*session_).drives.capture_project_path();
     run(u"record 0");
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &original), 0);
     ASSERT_TRUE(report.has_value());
@@ -329,15 +329,15 @@ TEST_F(RecordTest, PreviewStreamsSpectrumBlocksAndGainLinesWithoutFiles) {
     open_connected(DeviceKind::second_generation);
     run(u"t2recordiqrate 2000000");  // stored while idle, put on the board by the start
     run(u"t2preview 1");
-    ASSERT_EQ(session_->CurrentMode(), TM_MODE_RECORD_PREVIEW);
-    EXPECT_EQ(session_->RunStatus(), 5U);
+    ASSERT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_RECORD_PREVIEW);
+    EXPECT_EQ(comlib::parts_of(*session_).state.run_status(), 5U);
     EXPECT_EQ(session_->SettingBlock().RecordIQRate, 2'000'000U);
     EXPECT_EQ(control::record_iq_rate(), 2'000'000U);
     EXPECT_EQ(control::capture_stats().rate, 2'000'000U);
     ASSERT_TRUE(eventually([&] { return CTamrelComMFCTestPeer::preview_ready(*session_) == 1; }));
     // The copy is the start of one block of the counter: consecutive samples.
     std::vector<std::uint8_t> copy(CTamrelComMFCTestPeer::preview_buffer(*session_),
-                                   CTamrelComMFCTestPeer::preview_buffer(*session_) + CTamrelComMFC::kPreviewBytes);
+                                   CTamrelComMFCTestPeer::preview_buffer(*session_) + comlib::PreviewHandover::kBytes);
     std::uint32_t first = 0;
     std::memcpy(&first, copy.data(), 4);
     EXPECT_EQ(first % 262'144, 0U);
@@ -346,7 +346,7 @@ TEST_F(RecordTest, PreviewStreamsSpectrumBlocksAndGainLinesWithoutFiles) {
     EXPECT_EQ(CTamrelComMFCTestPeer::preview_ready(*session_), 0U);
     ASSERT_TRUE(wait_packet(TM_CMD_GAIN_CHANNEL, TM_RW_GAIN_LINE).has_value());
     run(u"t2preview 0");
-    EXPECT_EQ(session_->CurrentMode(), TM_MODE_INIT);
+    EXPECT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_INIT);
     EXPECT_TRUE(wait_packet(TM_CMD_T2PREVIEW_STOP, TM_RW_ACK).has_value());
     EXPECT_TRUE(std::filesystem::is_empty(root_ / "D" / "TamrelData" / "Record"));
 }
@@ -366,7 +366,7 @@ TEST_F(RecordTest, FullBandPreviewCopiesOneBlockPerRequest) {
     EXPECT_EQ(CTamrelComMFCTestPeer::fullband_request(*session_), 1U);
     CTamrelComMFCTestPeer::set_fullband_request(*session_, 0);
     ASSERT_TRUE(eventually([&] { return CTamrelComMFCTestPeer::fullband_request(*session_) == 1; }));
-    EXPECT_EQ(session_->MeasuredSeconds(), 0U);  // no measurement in this mode
+    EXPECT_EQ(comlib::parts_of(*session_).recorder.sink().meter().seconds(), 0U);  // no measurement in this mode
     EXPECT_EQ(session_->TmPlayRecord(TM_MODE_FULL_BAND_PREVIEW, 0), 0U);
     EXPECT_TRUE(wait_packet(TM_CMD_PREVIEW_STOP, TM_RW_ACK).has_value());
 }
@@ -375,9 +375,9 @@ TEST_F(RecordTest, ABoardThatDoesNotStartIsNotReportedAsRecording) {
     open_connected(DeviceKind::first_generation);
     ASSERT_TRUE(control::fail_next("Start", 1, 0xE005).ok());
     run(u"record 1");
-    EXPECT_EQ(session_->CurrentMode(), TM_MODE_INIT);
-    EXPECT_EQ(session_->RunStatus(), 0U);
-    EXPECT_FALSE(session_->DataThreadsRunning());
+    EXPECT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_INIT);
+    EXPECT_EQ(comlib::parts_of(*session_).state.run_status(), 0U);
+    EXPECT_FALSE(comlib::parts_of(*session_).engine.threads_running());
     EXPECT_EQ(count_packets(TM_CMD_RECORD_START, TM_RW_ACK), 0U);
     EXPECT_TRUE(std::filesystem::is_empty(root_ / "D" / "TamrelData" / "Record"));
     auto report = wait_packet(TM_CMD_ERROR_REPORT, TM_RW_VALUE);
@@ -388,33 +388,31 @@ TEST_F(RecordTest, PauseHoldsPlayAtTheStartOfTheSecond) {
     open_connected(DeviceKind::first_generation);
     const std::string path = (root_ / "D" / "play.iqw").string();
     ASSERT_TRUE(platform::File::open(path, platform::FileMode::read_write_truncate).ok());
-    auto file = platform::SampleReader::open(path);
-    ASSERT_TRUE(file.ok());
-    CTamrelComMFCTestPeer::set_play_state(*session_, 7, 0, std::move(file.value()));
+    CTamrelComMFCTestPeer::set_play_state(*session_, 7, 0, u"D:\\play.iqw");
     CTamrelComMFCTestPeer::set_setting(*session_, &_TmSettingBlock_t::PlayIQRate, 10'000'000U);
     CTamrelComMFCTestPeer::set_mode(*session_, TM_MODE_PLAY);
     CTamrelComMFCTestPeer::set_setting(*session_, &_TmSettingBlock_t::RunStatus, 8U);
     EXPECT_EQ(session_->TmPlayRecord(TM_MODE_PLAY, 2), 0U);
     EXPECT_EQ(CTamrelComMFCTestPeer::play_file_position(*session_), 280'000'000U);
     EXPECT_EQ(CTamrelComMFCTestPeer::play_pop_position(*session_), 280'000'000U);
-    EXPECT_EQ(session_->RunStatus(), 10U);
-    EXPECT_EQ(session_->CurrentMode(), TM_MODE_PLAY);
+    EXPECT_EQ(comlib::parts_of(*session_).state.run_status(), 10U);
+    EXPECT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_PLAY);
     EXPECT_TRUE(wait_packet(TM_CMD_PLAY_PAUSE, TM_RW_ACK).has_value());
     EXPECT_EQ(session_->TmPlayRecord(TM_MODE_PLAY, 2), 1U);  // already paused
     EXPECT_EQ(session_->TmPlayRecord(TM_MODE_RECORD, 3), 1U);  // resume of another mode
-    EXPECT_FALSE(session_->DataThreadsRunning());
+    EXPECT_FALSE(comlib::parts_of(*session_).engine.threads_running());
 }
 
 TEST_F(RecordTest, TheWatchdogEndsARecordingCleanly) {
     open_connected(DeviceKind::first_generation);
     run(u"record 1");
-    ASSERT_EQ(session_->CurrentMode(), TM_MODE_RECORD);
-    const std::u16string project = session_->CaptureProjectPath();
+    ASSERT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_RECORD);
+    const std::u16string project = comlib::parts_of(*session_).drives.capture_project_path();
     session_->SetExpireCount(0);
     CTamrelComMFCTestPeer::status_pass(*session_);
-    EXPECT_EQ(session_->CurrentMode(), TM_MODE_INIT);
-    EXPECT_EQ(session_->ConnectionState(), 0U);
-    EXPECT_FALSE(session_->DataThreadsRunning());
+    EXPECT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_INIT);
+    EXPECT_EQ(comlib::parts_of(*session_).state.connection.load(), 0U);
+    EXPECT_FALSE(comlib::parts_of(*session_).engine.threads_running());
     EXPECT_FALSE(read_lines(posix(project)).empty());
 }
 
@@ -437,9 +435,9 @@ TEST_F(RecordTest, RacingStartsAndStopsLeaveOneConsistentMode) {
     churn();
     other.join();
     EXPECT_GE(started.load(), 4);  // each thread starts at least when it stopped its own last time
-    EXPECT_EQ(session_->CurrentMode(), TM_MODE_INIT);
-    EXPECT_FALSE(session_->DataThreadsRunning());
-    EXPECT_EQ(session_->RunStatus(), 0U);
+    EXPECT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_INIT);
+    EXPECT_FALSE(comlib::parts_of(*session_).engine.threads_running());
+    EXPECT_EQ(comlib::parts_of(*session_).state.run_status(), 0U);
     EXPECT_EQ(count_packets(TM_CMD_T2PREVIEW_START, TM_RW_ACK), static_cast<std::size_t>(started.load()));
 }
 

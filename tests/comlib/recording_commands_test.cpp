@@ -34,17 +34,17 @@ TEST_F(RecordTest, ConnectWithoutADeviceFails) {
     (void)session_->TmOpenDevice();
     run(u"connect");
     EXPECT_TRUE(window_.wait_for_text(u"Connect:Fail", 0ms));
-    EXPECT_EQ(session_->ConnectionState(), 0U);
+    EXPECT_EQ(comlib::parts_of(*session_).state.connection.load(), 0U);
 }
 
 TEST_F(RecordTest, DisconnectStopsTheModeAndPowersTheBoardDown) {
     open_connected(DeviceKind::first_generation);
     run(u"record 1");
-    ASSERT_EQ(session_->CurrentMode(), TM_MODE_RECORD);
+    ASSERT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_RECORD);
     ASSERT_TRUE(control::fail_next("SetPowerOffMode", 1, 0xE005).ok());
     run(u"disconnect");
-    EXPECT_EQ(session_->CurrentMode(), TM_MODE_INIT);
-    EXPECT_EQ(session_->ConnectionState(), 0U);
+    EXPECT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_INIT);
+    EXPECT_EQ(comlib::parts_of(*session_).state.connection.load(), 0U);
     EXPECT_EQ(session_->SettingBlock().Connected, 0U);
     EXPECT_EQ(session_->SettingBlock().DriveIndex, 3U);
     EXPECT_TRUE(wait_packet(TM_CMD_RECORD_STOP, TM_RW_ACK).has_value());
@@ -114,7 +114,7 @@ TEST_F(RecordTest, TheCaptureRateChosenWhileIdleIsWhatTheBoardRecords) {
     EXPECT_TRUE(window_.wait_for_text(u"Gain:0.0", 0ms));
     EXPECT_EQ(session_->SettingBlock().CaptureBW, 1U);
     run(u"record 1");
-    ASSERT_EQ(session_->CurrentMode(), TM_MODE_RECORD);
+    ASSERT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_RECORD);
     EXPECT_EQ(control::capture_bandwidth(), 1U);
     EXPECT_EQ(control::capture_stats().rate, 30'000'000U);
     window_.clear();
@@ -122,7 +122,7 @@ TEST_F(RecordTest, TheCaptureRateChosenWhileIdleIsWhatTheBoardRecords) {
     EXPECT_TRUE(window_.wait_for_text(u"Capture BW:24MHz", 0ms));
     EXPECT_FALSE(window_.wait_for_text(u"Capture BW:8MHz", 0ms));
     EXPECT_EQ(session_->SettingBlock().CaptureBW, 1U);
-    const std::u16string project = session_->CaptureProjectPath();
+    const std::u16string project = comlib::parts_of(*session_).drives.capture_project_path();
     run(u"record 0");
     const std::vector<std::u16string> header = read_lines(posix(project));
     ASSERT_FALSE(header.empty());
@@ -132,10 +132,10 @@ TEST_F(RecordTest, TheCaptureRateChosenWhileIdleIsWhatTheBoardRecords) {
 TEST_F(RecordTest, TheRecordRateChangeRestartsARunningPreview) {
     open_connected(DeviceKind::second_generation);
     run(u"t2preview 1");
-    ASSERT_EQ(session_->CurrentMode(), TM_MODE_RECORD_PREVIEW);
+    ASSERT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_RECORD_PREVIEW);
     window_.clear();
     run(u"t2recordiqrate 2000000");
-    EXPECT_EQ(session_->CurrentMode(), TM_MODE_RECORD_PREVIEW);
+    EXPECT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_RECORD_PREVIEW);
     EXPECT_EQ(control::capture_stats().rate, 2'000'000U);
     EXPECT_TRUE(wait_packet(TM_CMD_T2RECORDIQRATE, TM_RW_ACK).has_value());
     EXPECT_TRUE(window_.wait_for_text(u"Capture BW:1600000 Hz", 0ms));
@@ -182,7 +182,7 @@ TEST_P(ModeCommandFormTest, ReadAndUsageForms) {
     window_.clear();
     run(GetParam().line);
     EXPECT_EQ(window_.texts_of(), GetParam().replies);
-    EXPECT_EQ(session_->CurrentMode(), TM_MODE_INIT);
+    EXPECT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_INIT);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -137,7 +137,7 @@ TEST_F(TranslationTest, TheGateRefusesCommandsUntilAHostIsAttached) {
     const auto line = translate(packet(65).i32(2).i32(0).i32(9).i32(0).i64(-123456789012LL).zeros(32));
     ASSERT_TRUE(line.has_value());
     EXPECT_EQ(platform::to_utf8(*line), "bbrevent 9 -123456789012 2");
-    const auto request = session_->BlackBoxEventRequest();
+    const auto request = comlib::parts_of(*session_).link.black_box_event_request();
     std::int32_t mask = 0;
     std::memcpy(&mask, request.data(), 4);
     EXPECT_EQ(mask, 2);
@@ -148,7 +148,7 @@ TEST_F(TranslationTest, TheGateRefusesCommandsUntilAHostIsAttached) {
 
 TEST_F(TranslationTest, SearchRecordsItsRequester) {
     ASSERT_TRUE(translate(packet(0), 0x0A00000A).has_value());
-    EXPECT_EQ(session_->SearchRequesterAddress(), 0x0A00000AU);
+    EXPECT_EQ(comlib::parts_of(*session_).link.search_requester(), 0x0A00000AU);
 }
 
 // "triggeroutlevel" has no translation: refused on both generations.
@@ -166,10 +166,10 @@ TEST_F(TranslationTest, DisconnectAndModechangeEmptyTheQueueFirst) {
     attach();
     for (std::uint32_t cmd : {2U, 24U}) {
         for (int i = 0; i < 3; ++i) ASSERT_EQ(session_->TmTypeEditAddCmd(u"syncdata"), 0U);
-        ASSERT_EQ(session_->CommandQueueLength(), 3U);
+        ASSERT_EQ(comlib::parts_of(*session_).queue.size(), 3U);
         const auto line = translate(packet(cmd).i32(1));
         ASSERT_TRUE(line.has_value()) << cmd;
-        EXPECT_EQ(session_->CommandQueueLength(), 0U) << cmd;
+        EXPECT_EQ(comlib::parts_of(*session_).queue.size(), 0U) << cmd;
     }
 }
 
@@ -178,26 +178,26 @@ TEST_F(TranslationTest, DisconnectAndModechangeEmptyTheQueueFirst) {
 TEST_F(TranslationTest, AConnectNeedsAPortAndTakesEffectOnlyWhenItSucceeds) {
     EXPECT_FALSE(translate(packet(1)).has_value()) << "no port field";
     EXPECT_FALSE(translate(packet(1).i16(0)).has_value()) << "port 0";
-    const std::uint32_t before_address = session_->HostAddress();
-    const std::uint16_t before_port = session_->HostUdpPort();
+    const std::uint32_t before_address = comlib::parts_of(*session_).link.host_address();
+    const std::uint16_t before_port = comlib::parts_of(*session_).link.host_port();
 
     // No device was opened: the console's connect fails and nothing changes.
     ASSERT_TRUE(translate(packet(1).i16(4000), 0x0B00000A).has_value());
     EXPECT_FALSE(translate(packet(1).i16(4001), 0x0C00000A).has_value()) << "a second connect waits for the first";
     CTamrelComMFCTestPeer::run(*session_, u"connect");
-    EXPECT_EQ(session_->ConnectionState(), 0U);
-    EXPECT_EQ(session_->HostAddress(), before_address);
-    EXPECT_EQ(session_->HostUdpPort(), before_port);
+    EXPECT_EQ(comlib::parts_of(*session_).state.connection.load(), 0U);
+    EXPECT_EQ(comlib::parts_of(*session_).link.host_address(), before_address);
+    EXPECT_EQ(comlib::parts_of(*session_).link.host_port(), before_port);
 
     // With a device the next connect attaches its host; a later one is refused.
     ASSERT_EQ(session_->TmOpenDevice(), 0U);
     ASSERT_TRUE(translate(packet(1).i16(4002), 0x0D00000A).has_value());
     CTamrelComMFCTestPeer::run(*session_, u"connect");
-    EXPECT_EQ(session_->ConnectionState(), 2U);
-    EXPECT_EQ(session_->HostAddress(), 0x0D00000AU);
-    EXPECT_EQ(session_->HostUdpPort(), 4002U);
+    EXPECT_EQ(comlib::parts_of(*session_).state.connection.load(), 2U);
+    EXPECT_EQ(comlib::parts_of(*session_).link.host_address(), 0x0D00000AU);
+    EXPECT_EQ(comlib::parts_of(*session_).link.host_port(), 4002U);
     EXPECT_FALSE(translate(packet(1).i16(4003), 0x0E00000A).has_value()) << "a host is attached";
-    EXPECT_EQ(session_->HostAddress(), 0x0D00000AU);
+    EXPECT_EQ(comlib::parts_of(*session_).link.host_address(), 0x0D00000AU);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "comlib/session/session_parts.hpp"
 #include "comlib/session/tamrel_com_mfc.hpp"
 #include "platform/fs/drive_table.hpp"
 #include "platform/host/recording_host_window.hpp"
@@ -19,60 +20,70 @@
 #include "tamrelapi/sim/control.hpp"
 #include "tests/support/port_offset.hpp"
 
-// Reaches the session state that only commands change (the connection), for tests that need a
-// connected host before the connect command exists.
+// Reaches the session's components for what only commands or threads would otherwise change:
+// the connection before the connect command, a mode, single settings, one turn of a periodic
+// thread, the record names, a play in progress.
 struct CTamrelComMFCTestPeer {
+    static comlib::SessionParts& parts(CTamrelComMFC& session) { return comlib::parts_of(session); }
     static void set_connected(CTamrelComMFC& session, bool connected) {
-        session.connection_state_.store(connected ? 2U : 0U);
-        session.setting_.set(&_TmSettingBlock_t::Connected, connected ? 1U : 0U);
+        parts(session).state.connection.store(connected ? 2U : 0U);
+        parts(session).state.settings.set(&_TmSettingBlock_t::Connected, connected ? 1U : 0U);
     }
     static void receive(CTamrelComMFC& session, std::uint8_t* buffer, std::size_t size,
                         std::uint32_t source_be) {
-        session.handle_received_packet(buffer, size, source_be);
+        parts(session).link.handle_datagram(buffer, size, source_be);
     }
-    static void set_mode(CTamrelComMFC& session, TmMode_e mode) { session.current_mode_.store(mode); }
+    static void set_mode(CTamrelComMFC& session, TmMode_e mode) { parts(session).state.mode.store(mode); }
     static void set_direction(CTamrelComMFC& session, unsigned direction) {
-        session.direction_.store(direction);
+        parts(session).state.direction.store(direction);
     }
     template <typename T, typename V>
     static void set_setting(CTamrelComMFC& session, T _TmSettingBlock_t::*field, V value) {
-        session.setting_.set(field, value);
+        parts(session).state.settings.set(field, value);
     }
-    static void set_local_monitor(CTamrelComMFC& session, bool on) { session.local_monitor_.store(on ? 1U : 0U); }
-    static void status_pass(CTamrelComMFC& session) { session.status_pass(); }
-    static void follower_pass(CTamrelComMFC& session) { session.follower_pass(); }
+    static void set_local_monitor(CTamrelComMFC& session, bool on) {
+        parts(session).periodic.local_monitor.store(on ? 1U : 0U);
+    }
+    static void status_pass(CTamrelComMFC& session) { parts(session).periodic.status_pass(); }
+    static void follower_pass(CTamrelComMFC& session) { parts(session).periodic.follower_pass(); }
     static void set_api_in_control(CTamrelComMFC& session, bool on) {
-        session.api_in_control_.store(on ? 1U : 0U);
+        parts(session).state.api_in_control.store(on ? 1U : 0U);
     }
     // Runs one console line on the calling thread, as the console thread would (without the
     // echo and the closing ">").
-    static void run(CTamrelComMFC& session, const std::u16string& line) { session.execute_line(line); }
+    static void run(CTamrelComMFC& session, const std::u16string& line) { parts(session).console.execute(line); }
     static void set_record_override(CTamrelComMFC& session, const std::u16string& sample,
                                     const std::u16string& project) {
-        std::lock_guard lock(session.path_mutex_);
-        session.capture_file_override_ = sample;
-        session.capture_project_override_ = project;
+        parts(session).recorder.set_name_override(sample, project);
     }
-    static std::u16string record_override(CTamrelComMFC& session) {
-        std::lock_guard lock(session.path_mutex_);
-        return session.capture_file_override_ + session.capture_project_override_;
-    }
-    // A play in progress as the play path leaves it, for the pause arithmetic.
+    static std::u16string record_override(CTamrelComMFC& session) { return parts(session).recorder.name_override(); }
+    // A play in progress as the play path leaves it, for the pause arithmetic: the sample file
+    // `sample_path` open, `elapsed_s` seconds played from `start_offset`.
     static void set_play_state(CTamrelComMFC& session, std::uint32_t elapsed_s, std::uint64_t start_offset,
-                               platform::SampleReader file) {
-        session.play_elapsed_s_.store(elapsed_s);
-        session.play_start_offset_.store(start_offset);
-        session.play_file_ = std::move(file);
+                               const std::u16string& sample_path) {
+        ASSERT_EQ(parts(session).player.open_project_files(sample_path), 0U);
+        parts(session).player.position().elapsed_s.store(elapsed_s);
+        parts(session).player.position().start_offset.store(start_offset);
     }
     static std::uint64_t play_file_position(CTamrelComMFC& session) {
-        return session.play_file_.is_open() ? session.play_file_.tell() : ~0ULL;
+        return parts(session).player.files().read_position();
     }
-    static std::uint64_t play_pop_position(CTamrelComMFC& session) { return session.play_pop_position_.load(); }
-    static unsigned preview_ready(CTamrelComMFC& session) { return session.preview_ready_.load(); }
-    static void set_preview_enable(CTamrelComMFC& session, unsigned on) { session.preview_enable_.store(on); }
-    static const std::uint8_t* preview_buffer(CTamrelComMFC& session) { return session.preview_buffer_; }
-    static unsigned fullband_request(CTamrelComMFC& session) { return session.fullband_request_.load(); }
-    static void set_fullband_request(CTamrelComMFC& session, unsigned value) { session.fullband_request_.store(value); }
+    static std::uint64_t play_pop_position(CTamrelComMFC& session) {
+        return parts(session).player.position().pop.load();
+    }
+    static unsigned preview_ready(CTamrelComMFC& session) { return parts(session).engine.preview.ready.load(); }
+    static void set_preview_enable(CTamrelComMFC& session, unsigned on) {
+        parts(session).engine.preview.enable.store(on);
+    }
+    static const std::uint8_t* preview_buffer(CTamrelComMFC& session) {
+        return parts(session).engine.preview.buffer();
+    }
+    static unsigned fullband_request(CTamrelComMFC& session) {
+        return parts(session).engine.preview.full_band_request.load();
+    }
+    static void set_fullband_request(CTamrelComMFC& session, unsigned value) {
+        parts(session).engine.preview.full_band_request.store(value);
+    }
 };
 
 class SessionTest : public ::testing::Test {

@@ -44,7 +44,7 @@ TEST_F(SettingCommandTest, RemoteUpdateSpeedForms) {
     };
     CTamrelComMFCTestPeer::set_setting(*session_, &_TmSettingBlock_t::RemoteUpdateSpeed, 1U);
     for (const FormCase& c : cases) EXPECT_EQ(lines_of(c.line), c.lines) << platform::to_utf8(c.line);
-    EXPECT_EQ(session_->UpdatePeriodMs(), 145U);
+    EXPECT_EQ(comlib::parts_of(*session_).engine.timing.update_period(), 145U);
 }
 
 TEST_F(SettingCommandTest, ResolutionBandwidthForms) {

@@ -42,10 +42,10 @@ TEST_F(SettingsTest, BlockBytesAfterFlagInitHoldEveryDefault) {
     EXPECT_EQ(field_at<float>(block, 136), 0.0F);
     for (std::size_t i = 112; i < 122; ++i) EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(&block)[i], 0) << i;
 
-    EXPECT_EQ(session_->HostAddress(), htonl(INADDR_LOOPBACK));
-    EXPECT_EQ(session_->HostUdpPort(), 50507 + offset_);
+    EXPECT_EQ(comlib::parts_of(*session_).link.host_address(), htonl(INADDR_LOOPBACK));
+    EXPECT_EQ(comlib::parts_of(*session_).link.host_port(), 50507 + offset_);
     EXPECT_EQ(session_->GetExpireCount(), 60U);
-    EXPECT_EQ(session_->UpdatePeriodMs(), 100U);  // capture, 8 MHz, first generation: 10 MS/s
+    EXPECT_EQ(comlib::parts_of(*session_).engine.timing.update_period(), 100U);  // capture, 8 MHz, first generation: 10 MS/s
     EXPECT_TRUE(window_.texts_of().empty());      // no window yet while the constructor ran
     session_->TmFlagInit();
     EXPECT_EQ(window_.texts_of(), std::vector<std::u16string>{u"Update Time : 100"});
@@ -58,10 +58,10 @@ TEST_F(SettingsTest, CheckDriveCreatesTheRecordingFoldersAndAFreshCaptureName) {
     EXPECT_TRUE(std::filesystem::is_directory(root_ / "E" / "TamrelData" / "Record"));
     EXPECT_TRUE(std::filesystem::exists(root_ / "E" / "keep.txt"));
     // The name is made for the capture drive (D), not the drive checked.
-    const std::u16string file = session_->CaptureFilePath();
+    const std::u16string file = comlib::parts_of(*session_).drives.capture_file_path();
     ASSERT_EQ(file.rfind(u"D:\\TamrelData\\Record\\Cap_", 0), 0U);
     EXPECT_EQ(file.substr(file.size() - 4), u".iqw");
-    EXPECT_EQ(session_->CaptureProjectPath(), file.substr(0, file.size() - 3) + u"wpj");
+    EXPECT_EQ(comlib::parts_of(*session_).drives.capture_project_path(), file.substr(0, file.size() - 3) + u"wpj");
 }
 
 TEST(CaptureName, IsRebuiltWhileTakenAndGivesUpAfter10000Tries) {
@@ -98,15 +98,15 @@ TEST_F(SettingsTest, DriveFiguresFollowTheDeclaredCapacityAndFlagLowSpace) {
     for (const auto& c : cases) {
         std::ofstream(root_ / "D" / ".capacity") << c.total << ' ' << c.free << '\n';
         session_->UpdateSSDSize();
-        EXPECT_EQ(session_->DriveTotalGB(), c.total_gb);
-        EXPECT_EQ(session_->DriveFreeGB(), c.free_gb);
-        EXPECT_EQ(session_->DriveUsedGB(), c.total_gb - c.free_gb);
-        EXPECT_EQ(session_->LowSpace(), c.low);
+        EXPECT_EQ(comlib::parts_of(*session_).drives.total_gb(), c.total_gb);
+        EXPECT_EQ(comlib::parts_of(*session_).drives.free_gb(), c.free_gb);
+        EXPECT_EQ(comlib::parts_of(*session_).drives.used_gb(), c.total_gb - c.free_gb);
+        EXPECT_EQ((comlib::parts_of(*session_).drives.low_space() ? 1U : 0U), c.low);
     }
     std::filesystem::remove_all(root_ / "D");
     session_->UpdateSSDSize();  // the drive is gone: no figures, low space
-    EXPECT_EQ(session_->DriveTotalGB(), 0);
-    EXPECT_EQ(session_->LowSpace(), 1U);
+    EXPECT_EQ(comlib::parts_of(*session_).drives.total_gb(), 0);
+    EXPECT_EQ((comlib::parts_of(*session_).drives.low_space() ? 1U : 0U), 1U);
 }
 
 TEST_F(SettingsTest, StaticWindowsTakeTheirLabelAndRefuseIndicesAbove23) {
@@ -124,7 +124,7 @@ TEST_F(SettingsTest, StaticWindowsTakeTheirLabelAndRefuseIndicesAbove23) {
 namespace {
 
 TEST_F(SettingsTest, LimitSetAndEventRecorderStartFromTheirDefaults) {
-    const Tm2LimitSet limits = session_->LimitSet();
+    const Tm2LimitSet limits = comlib::parts_of(*session_).device.limits();
     EXPECT_EQ(limits.play_gain_min, -300);
     EXPECT_EQ(limits.play_gain_max, 300);
     EXPECT_EQ(limits.fullband_start_min, 48'000'000U);
@@ -133,7 +133,7 @@ TEST_F(SettingsTest, LimitSetAndEventRecorderStartFromTheirDefaults) {
     EXPECT_EQ(limits.fullband_stop_max, 1'000'000'000U);
     EXPECT_EQ(limits.freq_min, 100'000U);
     EXPECT_EQ(limits.freq_max, 2'700'000'000U);
-    const Tm2EvtRecordConfig evt = session_->EvtRecordConfig();
+    const Tm2EvtRecordConfig evt = comlib::parts_of(*session_).events.get();
     EXPECT_EQ(evt.start_year, 2015);
     EXPECT_EQ(evt.start_hour, 9);
     EXPECT_EQ(evt.bytes_per_file, 60'000'000ULL * 4 * 60);  // more than 32 bits hold

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "comlib/remote/packet.hpp"
+#include "comlib/core/packet.hpp"
 
 namespace tamrel::remote {
 

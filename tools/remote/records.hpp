@@ -8,7 +8,7 @@
 #include <string>
 
 #include "comlib/files/file_info.hpp"
-#include "comlib/session/settings_block.hpp"
+#include "comlib/core/settings_block.hpp"
 #include "tools/remote/packet_codec.hpp"
 
 namespace tamrel::remote {

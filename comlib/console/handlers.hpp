@@ -1,0 +1,95 @@
+#pragma once
+// The console's command handlers (console/*_commands.cpp) and the helpers several of them share.
+// Private to the console: the handler table and the tests reach the handlers through here; the
+// rest of the session knows only command_services.hpp.
+//
+// Thread-safety: every handler runs on the console thread (or a test's), one at a time.
+
+#include "comlib/console/command_services.hpp"
+#include "comlib/core/types.hpp"
+
+namespace comlib {
+
+// ---- Connection (connection_commands.cpp).
+void cmd_search(const Command& c);
+void cmd_connect(const Command& c);
+void cmd_disconnect(const Command& c);
+void cmd_syncdata(const Command& c);
+
+// ---- Recording and its capture-time limit (mode_commands.cpp).
+void cmd_record(const Command& c);
+void cmd_preview(const Command& c);
+void cmd_t2record(const Command& c);
+void cmd_t2preview(const Command& c);
+void cmd_capturestoptype(const Command& c);
+void cmd_capturetime(const Command& c);
+// A mode command: read form prints the current mode; 1 stops what runs and starts `mode`, 0
+// stops `mode`, each through the board port of the generation the command belongs to.
+void mode_command(const Command& c, bool second, TmMode_e mode, const char16_t* read_help,
+                  const char16_t* write_help);
+
+// ---- Capture rate (capture_rate_commands.cpp).
+void cmd_capturebw(const Command& c);
+void cmd_t2recordiqrate(const Command& c);
+
+// ---- First-generation capture settings (capture_setting_commands.cpp).
+void cmd_capturefreq(const Command& c);
+void cmd_capturerange(const Command& c);
+void cmd_autorange(const Command& c);
+void cmd_captureamp(const Command& c);
+void cmd_captureloop(const Command& c);
+void cmd_captureagc(const Command& c);
+void cmd_captureagcspeed(const Command& c);
+// The capture gain read from the board (the last one known when the read fails), as a status
+// line made with `format` ("%.1f" for the dB value).
+void report_capture_gain(Services& s, const char16_t* format);
+// With loop-through on, the play path compensates the capture gain.
+void compensate_loop_through(Services& s);
+// The range on the board and in the block, the range read back (with `range_format`) and the
+// capture gain it gives.
+void set_capture_range(Services& s, short range, const char16_t* range_format);
+
+// ---- Settings without a mode change (setting_commands.cpp).
+void cmd_remoteupdatespeed(const Command& c);
+void cmd_resbw(const Command& c);
+void cmd_capturegain(const Command& c);
+
+// ---- First-generation play settings (play_setting_commands.cpp).
+void cmd_playfreq(const Command& c);
+void cmd_playgain(const Command& c);
+void cmd_arb(const Command& c);
+void cmd_playspecinv(const Command& c);
+
+// ---- First-generation system commands (system_commands.cpp).
+void cmd_extclk(const Command& c);
+void cmd_trigger(const Command& c);
+void cmd_modechange(const Command& c);
+
+// ---- Play (play_commands.cpp).
+void cmd_play(const Command& c);
+void cmd_playpause(const Command& c);
+void cmd_playresume(const Command& c);
+void cmd_pp(const Command& c);
+void cmd_playrepeat(const Command& c);
+void cmd_t2play(const Command& c);
+void cmd_t2playpause(const Command& c);
+void cmd_t2playresume(const Command& c);
+void cmd_t2pp(const Command& c);
+void cmd_t2playrepeat(const Command& c);
+// Seek and repeat-range changes of both generations ("pp", "playrepeat", "t2pp", ...).
+void play_seek_command(const Command& c, bool second);
+void play_repeat_command(const Command& c, bool second);
+
+// ---- Selecting a recording for play and its gain log (play_file_commands.cpp).
+void cmd_playfile(const Command& c);
+void cmd_playfileex(const Command& c);
+void cmd_t2playfile(const Command& c);
+void cmd_logrequest(const Command& c);
+// The play-file commands: `which` 0 "playfile", 1 "playfileex", 2 "t2playfile".
+void play_file_command(const Command& c, int which);
+
+// ---- Listings (listing_commands.cpp).
+void cmd_folderlist(const Command& c);
+void cmd_filelist(const Command& c);
+
+}  // namespace comlib

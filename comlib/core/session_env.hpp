@@ -1,0 +1,67 @@
+#pragma once
+// SessionEnv: everything outside the session that its components reach — the device library,
+// the drive table, the file catalogue, the network settings and the clock — handed to the session
+// when it is made. The session never reaches a process-wide object on its own; a test builds an
+// environment of its own (another drive table, a clock it steps, network settings with a port
+// offset) and hands it in.
+//
+// Thread-safety: the environment is fixed for the session's life and read from every thread.
+// What it points to states its own rules (the device library and the drive table are safe from
+// any thread; the file catalogue is used by the console thread only).
+
+#include <cstdint>
+
+class CTamrelAPI;
+class CPLXIO;
+class CRfDC;
+class CRfAtten;
+class CALT_PCI_QSYS;
+class CTmFileManage;
+namespace platform {
+class DriveTable;
+}
+
+namespace comlib {
+
+// The product's UDP ports, before the process's port offset.
+inline constexpr std::uint16_t kPlayerApiPort = 50504;   // device side: player-remote API socket
+inline constexpr std::uint16_t kDevicePort = 50505;      // device side: main socket
+inline constexpr std::uint16_t kHostSearchPort = 50506;  // host side: replies to a search
+inline constexpr std::uint16_t kHostPort = 50507;        // host side: default for everything else
+
+// Where the sockets bind and which sources they hear.
+class NetSettings {
+public:
+    virtual ~NetSettings() = default;
+    // `base` (one of the ports above) moved by the process's port offset.
+    virtual std::uint16_t port(std::uint16_t base) const = 0;
+    virtual std::uint32_t bind_address() const = 0;  // network byte order; 0 for any
+    virtual bool source_allowed(std::uint32_t address_be) const = 0;
+};
+
+// Milliseconds, for the periodic threads and the settle waits of the board.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // A wrapping millisecond tick; compare with platform::tick_elapsed.
+    virtual std::uint32_t tick_ms() const = 0;
+    virtual void sleep_ms(std::uint32_t ms) const = 0;
+};
+
+struct SessionEnv {
+    const CTamrelAPI* device;
+    const CPLXIO* board_registers;  // the first generation's local bus (power, FPGA version)
+    const CRfDC* capture_module;
+    const CRfAtten* play_module;
+    const CALT_PCI_QSYS* board_gps;  // the second generation's GPS interface
+    platform::DriveTable* drives;
+    CTmFileManage* catalogue;
+    const NetSettings* net;
+    const Clock* clock;
+
+    // The process-wide objects: the device library, the process's drive table, file catalogue,
+    // network settings and clock.
+    static const SessionEnv& process();
+};
+
+}  // namespace comlib

@@ -1,0 +1,177 @@
+// Starting and ending play of the recording selected for play, and positioning inside it.
+//
+// A recording plays from byte positions of the whole recording: for a set, the sizes of the
+// earlier files plus the offset within the current one. The push thread reads from PlayFiles;
+// the player moves it only while no data thread runs.
+
+#include "comlib/play/player.hpp"
+
+#include "platform/text/format.hpp"
+
+namespace comlib {
+
+Player::Player(const SessionEnv& env, SessionState& state, const HostLines& lines, Link& link, Engine& engine)
+    : env_(env),
+      state_(state),
+      lines_(lines),
+      link_(link),
+      engine_(engine),
+      files_(env, lines, engine, position_),
+      source_(files_),
+      output_(env, state, engine, link, position_, gain_table_, file_gain_db) {}
+
+_TmFileInfo_t Player::info() const { return info_; }
+
+std::u16string Player::sample_path() const {
+    std::lock_guard lock(paths_mutex_);
+    return sample_path_;
+}
+
+std::u16string Player::project_path() const {
+    std::lock_guard lock(paths_mutex_);
+    return project_path_;
+}
+
+std::u16string Player::file_path() const {
+    std::lock_guard lock(paths_mutex_);
+    return file_path_;
+}
+
+void Player::forget_file_path() {
+    std::lock_guard lock(paths_mutex_);
+    file_path_.clear();
+}
+
+unsigned Player::start(const BoardPort& board) {
+    if (!engine_.has_ring()) return status::kRefused;
+    const std::u16string sample = sample_path();
+    const std::u16string project = project_path();
+    lines_.status(platform::format(u"Playing :file(%s)", sample));
+    lines_.status(platform::format(u"Playing :extfile(%s)", project));
+    const int kind = kind_.load();
+    unsigned result = 0;
+    if (kind == TM_FILE_KIND_BLACK_BOX || (board.second() && kind == TM_FILE_KIND_EVENT)) {
+        result = open_set_files(kind);
+    } else {
+        result = open_project_files(sample);
+    }
+    if (result != 0) return result;
+    const std::uint32_t rate = state_.settings.get(&_TmSettingBlock_t::PlayIQRate);
+    engine_.figures.set_play_rate(rate);
+    // Touch the whole ring now, not block by block while the board waits for data.
+    engine_.fill_ring();
+    board.prepare_play(rate);
+    state_.mode.store(TM_MODE_PLAY);
+    if (!launch(board)) {
+        state_.mode.store(TM_MODE_INIT);
+        files_.close();
+        return status::kRefused;
+    }
+    return 0;
+}
+
+unsigned Player::open_project_files(const std::u16string& sample_path) {
+    if (const unsigned result = files_.open_project(sample_path); result != 0) return result;
+    position_at_elapsed();
+    return 0;
+}
+
+unsigned Player::open_set_files(int kind) {
+    files_.set_kind(kind);
+    if (const unsigned result = files_.open_set(set_list(kind)); result != 0) return result;
+    position_at_elapsed();
+    return 0;
+}
+
+bool Player::launch(const BoardPort& board) {
+    position_.bytes_per_second.store(std::uint64_t{engine_.figures.play_samples[0].load()} * 4);
+    position_.bytes_this_second.store(0);
+    output_.begin(board);
+    return engine_.launch(source_, output_, output_);
+}
+
+void Player::position_at_elapsed() {
+    const std::uint64_t position = bytes_per_second() * position_.elapsed_s.load() + position_.start_offset.load();
+    position_.set_both(position);
+    files_.reposition(position);
+}
+
+unsigned Player::finish(const BoardPort& board) {
+    board.finish_play();
+    engine_.queue().clear();
+    files_.close();
+    if (kind_.load() == TM_FILE_KIND_PROJECT) lines_.status(u"PlayStop");
+    link_.to_host(board.second() ? TM_CMD_T2PLAY_STOP : TM_CMD_PLAY_STOP, TM_RW_ACK);
+    state_.set_run_status(status::kRunIdle);
+    return 0;
+}
+
+void Player::halt(const BoardPort& board) {
+    engine_.stop();
+    (void)board.stop();
+    engine_.queue().clear();
+}
+
+void Player::move_to(std::uint64_t position) {
+    position_.set_both(position);
+    files_.reposition(position);
+}
+
+void Player::relaunch_at(const BoardPort& board, std::uint64_t position) {
+    move_to(position);
+    board.prepare_play(state_.settings.get(&_TmSettingBlock_t::PlayIQRate));
+    (void)launch(board);
+}
+
+unsigned Player::seek(const BoardPort& board, std::uint32_t seconds) {
+    const TmMode_e mode = state_.mode.load();
+    if (mode == TM_MODE_INIT) {
+        position_.elapsed_s.store(seconds);
+        return 0;
+    }
+    if (mode != TM_MODE_PLAY) return status::kNotAllowed;
+    if (state_.run_status() != status::kRunPlaying) {
+        // Paused: resume starts from the elapsed second.
+        position_.elapsed_s.store(seconds);
+        return 0;
+    }
+    halt(board);
+    position_.elapsed_s.store(seconds);
+    relaunch_at(board, position_.start_offset.load() + bytes_per_second() * seconds);
+    return 0;
+}
+
+void Player::set_repeat(const BoardPort& board, std::uint32_t first, std::uint32_t last) {
+    const TmMode_e mode = state_.mode.load();
+    // The threads compare against the range: while play runs they are stopped before it
+    // changes, so no block is cut against half a range.
+    const bool running = mode == TM_MODE_PLAY && state_.run_status() == status::kRunPlaying;
+    if (running) halt(board);
+    const std::uint64_t offset = position_.start_offset.load();
+    const std::uint64_t per_second = bytes_per_second();
+    state_.settings.set(&_TmSettingBlock_t::PlayRepeatStart, first);
+    state_.settings.set(&_TmSettingBlock_t::PlayRepeatEnd, last);
+    position_.repeat_start_byte.store(offset + per_second * first);
+    position_.repeat_end_byte.store(offset + per_second * last);
+    if (mode == TM_MODE_INIT || mode == TM_MODE_PLAY) position_.elapsed_s.store(first);
+    if (running) relaunch_at(board, offset + per_second * first);
+}
+
+void Player::follow_rate_change(const BoardPort& board, bool playing) {
+    // The new rate moves every byte position: both ends of the repeat range and the play
+    // position are recomputed, so they still mark the same seconds.
+    const std::uint64_t offset = position_.start_offset.load();
+    const std::uint64_t per_second = bytes_per_second();
+    const std::uint32_t start = state_.settings.get(&_TmSettingBlock_t::PlayRepeatStart);
+    position_.elapsed_s.store(start);
+    position_.repeat_start_byte.store(offset + per_second * start);
+    position_.repeat_end_byte.store(offset + per_second * state_.settings.get(&_TmSettingBlock_t::PlayRepeatEnd));
+    const std::uint64_t position = offset + per_second * start;
+    if (playing) {
+        relaunch_at(board, position);
+    } else {
+        position_.set_both(position);
+    }
+}
+
+}  // namespace comlib

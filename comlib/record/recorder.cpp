@@ -1,0 +1,173 @@
+// Starting and ending a single recording and the two previews: names, the sample and project
+// files, the board start, and the sample counts the measurement runs on.
+
+#include "comlib/record/recorder.hpp"
+
+#include "comlib/core/log_status.hpp"
+#include "comlib/files/capture_name.hpp"
+#include "comlib/files/file_names.hpp"
+#include "comlib/files/project_lines.hpp"
+#include "platform/fs/drive_table.hpp"
+#include "platform/fs/file.hpp"
+#include "platform/fs/file_ops.hpp"
+#include "platform/text/format.hpp"
+#include "tamrelapi/tamrel_api.hpp"
+
+namespace comlib {
+namespace {
+
+// Creates the sample file (never replacing one), then opens it again for unbuffered writing.
+platform::Result<platform::UnbufferedWriter> create_sample_file(const std::string& posix_path) {
+    auto created = platform::File::open(posix_path, platform::FileMode::create_new);
+    if (!created) return created.status();
+    if (platform::Status closed = created->close(); !closed) return closed;
+    return platform::UnbufferedWriter::open(posix_path, platform::UnbufferedWriter::Open::existing);
+}
+
+}  // namespace
+
+Recorder::Recorder(const SessionEnv& env, SessionState& state, const HostLines& lines, Link& link, Drives& drives,
+                   Engine& engine)
+    : env_(env),
+      state_(state),
+      lines_(lines),
+      link_(link),
+      drives_(drives),
+      engine_(engine),
+      source_(env, state, engine),
+      sink_(state, engine, source_, link, lines) {}
+
+void Recorder::set_name_override(const std::u16string& sample, const std::u16string& project) {
+    std::lock_guard lock(names_mutex_);
+    sample_override_ = sample;
+    project_override_ = project;
+}
+
+std::u16string Recorder::name_override() const {
+    std::lock_guard lock(names_mutex_);
+    return sample_override_ + project_override_;
+}
+
+void Recorder::choose_names(std::u16string& sample, std::u16string& project) const {
+    std::lock_guard lock(names_mutex_);
+    if (!sample_override_.empty()) {
+        sample = sample_override_;
+        project = project_override_.empty() ? project_path_of(sample) : project_override_;
+    } else {
+        sample = drives_.capture_file_path();
+        project = drives_.capture_project_path();
+    }
+}
+
+void Recorder::prepare_next_names() {
+    drives_.renew_capture_names();
+    std::lock_guard lock(names_mutex_);
+    sample_override_.clear();
+    project_override_.clear();
+}
+
+bool Recorder::launch(const BoardPort& board, TmMode_e mode, bool with_files) {
+    state_.mode.store(mode);
+    source_.begin(board, mode);
+    sink_.begin(board, mode, with_files ? &sample_file_ : nullptr, with_files ? &project_file_ : nullptr);
+    return engine_.launch(source_, sink_, sink_);
+}
+
+void Recorder::abandon_start(const BoardPort& board) {
+    source_.gps_accept.store(0);
+    engine_.stop();
+    (void)board.stop();
+    state_.mode.store(TM_MODE_INIT);
+}
+
+unsigned Recorder::start_record(const BoardPort& board) {
+    if (!engine_.has_ring()) return status::kRefused;  // said once, when allocation failed
+    drives_.check_drive(state_.settings.get(&_TmSettingBlock_t::DriveIndex));
+    std::u16string sample;
+    std::u16string project;
+    choose_names(sample, project);
+    const std::u16string sample_name = file_name(sample);
+    lines_.status(platform::format(u"R-IQW(%s)", sample_name));
+    lines_.status(platform::format(u"R-WPJ(%s)", file_name(project)));
+    lines_.set_static_text(TM_STATIC_CAPTURE_FILE, sample_name);
+    const std::u16string title = file_title(sample);
+    link_.to_host(TM_CMD_CAPTUREFILE, TM_RW_FILE_NAME, static_cast<unsigned>(title.size() * sizeof(char16_t)),
+                  title.data());
+
+    const platform::DriveTable& drives = *env_.drives;
+    auto sample_posix = drives.resolve(sample);
+    auto project_posix = drives.resolve(project);
+    platform::Result<platform::UnbufferedWriter> sample_file =
+        sample_posix ? create_sample_file(*sample_posix) : platform::Result<platform::UnbufferedWriter>(sample_posix.status());
+    if (!sample_file) {
+        lines_.status(u"IQW File Create Error");
+        return log_status("sample file", sample_file.status(), status::kIqwFile);
+    }
+    auto project_file = project_posix
+                            ? platform::TextFileWriter::open(*project_posix, platform::TextFileWriter::Open::create_new)
+                            : platform::Result<platform::TextFileWriter>(project_posix.status());
+    if (!project_file) {
+        (void)sample_file->close(platform::CloseSync::no_sync);
+        (void)platform::delete_file(drives, sample);  // empty, made by this start
+        lines_.status(u"WPJ File Create Error");
+        return log_status("project file", project_file.status(), status::kWpjFile);
+    }
+    sample_file_ = std::move(*sample_file);
+    project_file_ = std::move(*project_file);
+
+    engine_.fill_ring();
+    const unsigned rate = board.apply_capture_rate(state_, engine_.figures);
+    (void)project_file_.write(project_header_line(sample_name, rate, board.second(),
+                                                  state_.settings.get(&_TmSettingBlock_t::CaptureFreq),
+                                                  static_cast<int>(state_.settings.get(&_TmSettingBlock_t::CaptureAGC))));
+    (void)project_file_.flush();
+
+    source_.gps_accept.store(1);
+    const unsigned started = board.start_capture([&] { return launch(board, TM_MODE_RECORD, true); });
+    if (started != 0) {
+        // The board did not start: no recording, and no files that look like one.
+        abandon_start(board);
+        close_files();
+        (void)platform::delete_file(drives, sample);
+        (void)platform::delete_file(drives, project);
+        lines_.status(u"Record Start Fail");
+        return started;
+    }
+    return 0;
+}
+
+unsigned Recorder::start_preview(const BoardPort& board, TmMode_e mode) {
+    if (!engine_.has_ring()) return status::kRefused;  // said once, when allocation failed
+    const bool full_band = mode == TM_MODE_FULL_BAND_PREVIEW;
+    if (!full_band) source_.gps_accept.store(1);
+    engine_.fill_ring();
+    unsigned rate = board.apply_capture_rate(state_, engine_.figures);
+    if (board.second()) {
+        // The rate the board runs at, read back after the session's choice was applied.
+        if (env_.device->Tm2RecordGetIQRate(rate) == 0) state_.settings.set(&_TmSettingBlock_t::RecordIQRate, rate);
+        engine_.figures.set_capture_samples(rate);
+    }
+    if (full_band) engine_.preview.start_full_band();
+    const unsigned started = board.start_capture([&] { return launch(board, mode, false); });
+    if (started != 0) {
+        // The board did not start: the preview is not running.
+        abandon_start(board);
+        return started;
+    }
+    return 0;
+}
+
+void Recorder::stop_capture(const BoardPort& board) {
+    source_.gps_accept.store(0);
+    board.stop_capture();
+    engine_.queue().clear();
+}
+
+unsigned Recorder::close_files() {
+    if (sample_file_.is_open()) (void)sample_file_.close(platform::CloseSync::sync);
+    if (project_file_.is_open()) (void)project_file_.close();
+    sink_.stop_writing();
+    return 0;
+}
+
+}  // namespace comlib

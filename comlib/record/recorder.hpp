@@ -1,0 +1,83 @@
+#pragma once
+// Recorder: starting and ending the capture modes — a recording (names, the sample and project
+// files, the board start) and the two previews (the board streaming into the ring without
+// files). It owns the capture data path's halves (CaptureSource, CaptureSink) and the files;
+// the engine runs them. The black-box and event recorders build their rings on the same halves.
+//
+// A recording never overwrites another: both files are created exclusively. A file that cannot
+// be made fails the start with nothing left behind, and the board is not started.
+//
+// Thread-safety: the starts, stops and close_files() are for the mode controller's caller (the
+// controller's lock), or for shut-down once no data thread runs. The name override is guarded
+// by names_mutex_; the halves state their own rules.
+
+#include <mutex>
+#include <string>
+
+#include "comlib/core/host_lines.hpp"
+#include "comlib/core/session_env.hpp"
+#include "comlib/core/session_state.hpp"
+#include "comlib/record/capture_sink.hpp"
+#include "comlib/remote/link.hpp"
+#include "comlib/storage/drives.hpp"
+#include "comlib/stream/capture_source.hpp"
+#include "comlib/stream/engine.hpp"
+#include "platform/fs/text_file_writer.hpp"
+#include "platform/fs/unbuffered_writer.hpp"
+
+namespace comlib {
+
+class Recorder {
+public:
+    Recorder(const SessionEnv& env, SessionState& state, const HostLines& lines, Link& link, Drives& drives,
+             Engine& engine);
+
+    // Starts a recording through `board`: 0, or the status that failed (the mode stays INIT).
+    unsigned start_record(const BoardPort& board);
+    // Starts record preview or full-band preview.
+    unsigned start_preview(const BoardPort& board, TmMode_e mode);
+    // What every capture mode's stop begins with (the data threads have ended): GPS hand-over
+    // off, the board stopped, the queue emptied.
+    void stop_capture(const BoardPort& board);
+    // Closes the recording's files (the sample file synced to disk).
+    unsigned close_files();
+    // After a recording: fresh generated names, and the operator's override forgotten.
+    void prepare_next_names();
+
+    // The operator's names for the next recording ("capturefile"); empty when none. A start
+    // uses them instead of the generated pair, and stopping a recording clears them, so the
+    // drive check that renews the generated names cannot overwrite the operator's choice.
+    void set_name_override(const std::u16string& sample, const std::u16string& project);
+    std::u16string name_override() const;
+
+    // Starts the data threads of capture mode `mode` (the mode set, the halves readied).
+    bool launch(const BoardPort& board, TmMode_e mode) { return launch(board, mode, mode == TM_MODE_RECORD); }
+
+    CaptureSource& source() { return source_; }
+    CaptureSink& sink() { return sink_; }
+    const CaptureSink& sink() const { return sink_; }
+
+private:
+    void choose_names(std::u16string& sample, std::u16string& project) const;
+    // Starts the data threads of `mode` with the capture halves.
+    bool launch(const BoardPort& board, TmMode_e mode, bool with_files);
+    // A start that failed after the board was asked: GPS off, board and threads stopped, INIT.
+    void abandon_start(const BoardPort& board);
+
+    const SessionEnv& env_;
+    SessionState& state_;
+    const HostLines& lines_;
+    Link& link_;
+    Drives& drives_;
+    Engine& engine_;
+    CaptureSource source_;
+    CaptureSink sink_;
+    // Opened and closed only while no data thread runs; written by the pop thread meanwhile.
+    platform::UnbufferedWriter sample_file_;
+    platform::TextFileWriter project_file_;
+    mutable std::mutex names_mutex_;
+    std::u16string sample_override_;
+    std::u16string project_override_;
+};
+
+}  // namespace comlib

@@ -1,0 +1,71 @@
+// The two receive threads. The main one frames packet-protocol datagrams: the magic, the
+// keep-alive, the true source address; the rest goes to the translation into console lines. The
+// player-remote API thread frames the API's datagrams for its processor.
+
+#include <cstring>
+
+#include "comlib/remote/link.hpp"
+
+namespace comlib {
+namespace {
+constexpr std::uint32_t kApiMagic = 0x057B50B7;
+constexpr std::size_t kApiTextOffset = 12;
+constexpr unsigned kReceiveErrorPauseMs = 10;
+
+std::uint32_t read_u32(const std::uint8_t* bytes, std::size_t offset) {
+    std::uint32_t value = 0;
+    std::memcpy(&value, bytes + offset, sizeof value);
+    return value;
+}
+}  // namespace
+
+void Link::receive_loop(platform::UdpSocket& socket, int (Link::*create)(), DatagramHandler handle) {
+    if (const int created = (this->*create)(); created != 0) {
+        lines_.status(created == kSocketBindFailed ? u"bind() Error" : u"socket() Error");
+        return;
+    }
+    alignas(8) std::uint8_t buffer[TM_PACKET_MAX_RECEIVE];
+    while (!stop_.requested()) {
+        // Zeroed before every datagram: nothing of an earlier one can be read.
+        std::memset(buffer, 0, sizeof buffer);
+        auto received = socket.receive(buffer, sizeof buffer);
+        if (!received.ok()) {
+            if (received.status().code() == platform::Errc::closed) break;
+            stop_.idle_for(kReceiveErrorPauseMs);  // a transient error: do not spin
+            continue;
+        }
+        // A source outside the --allow networks is not heard at all, not even its keep-alive.
+        if (!env_.net->source_allowed(received->address_be)) continue;
+        (this->*handle)(buffer, received->size, received->address_be);
+    }
+}
+
+void Link::receive_main() { receive_loop(udp_socket_, &Link::create_main_socket, &Link::handle_datagram); }
+
+void Link::receive_api() { receive_loop(api_socket_, &Link::create_api_socket, &Link::handle_api_request); }
+
+void Link::handle_datagram(std::uint8_t* buffer, std::size_t size, std::uint32_t source_be) {
+    // Nothing shorter than a header is a packet; the header fields are read only when received.
+    if (size < TM_PACKET_HEADER_SIZE || read_u32(buffer, 0) != TM_PACKET_MAGIC) return;
+    if (read_u32(buffer, 4) == TM_CMD_KEEP_ALIVE) {
+        expire_count_.store(kExpireCount);
+        return;
+    }
+    auto* packet = reinterpret_cast<_TmPacket_t*>(buffer);
+    packet->address = source_be;
+    // The translation reads no further than what arrived, whatever the header claims.
+    packet->length = static_cast<std::uint32_t>(size - TM_PACKET_HEADER_SIZE);
+    std::u16string line;
+    if (translate(line, packet) != 0) return;
+    if (queue_.push(line) != 0 && packet->cmd == TM_CMD_CONNECT) {
+        connect_pending_.store(0);  // dropped by a full queue: the next connect may try again
+    }
+}
+
+void Link::handle_api_request(std::uint8_t* buffer, std::size_t size, std::uint32_t) {
+    if (size < kApiTextOffset || read_u32(buffer, 0) != kApiMagic) return;
+    // The API processors (request words, replies) are built with the player-remote API; until
+    // then a framed request is dropped.
+}
+
+}  // namespace comlib

@@ -1,0 +1,134 @@
+// The session's components and its threads: building them, starting and stopping the threads in
+// order, and the defaults of every component.
+
+#include "comlib/session/session_parts.hpp"
+
+#include "tamrelapi/plx_io.hpp"
+#include "tamrelapi/tamrel_api.hpp"
+
+namespace comlib {
+namespace {
+// One session per process: the threads are started once per process.
+std::atomic<bool> g_threads_started{false};
+constexpr unsigned kThreadWaitMs = 1000;
+
+// First-generation board register that switches the instrument off.
+constexpr unsigned kPowerRegisterSpace = 1;
+constexpr unsigned kPowerRegister = 0x8004;
+constexpr unsigned kPowerOffBit = 0x100;
+
+// Waits up to kThreadWaitMs for `thread`; when it has ended it is joined. A thread that is still
+// running is left for the final join.
+void wait_and_release(platform::Thread& thread) {
+    if (thread.joinable() && thread.wait_for(kThreadWaitMs)) thread.join();
+}
+
+template <typename Body>
+platform::Thread start_thread(const char* name, Body body) {
+    auto started = platform::Thread::start(name, body);
+    return started.ok() ? std::move(started.value()) : platform::Thread{};
+}
+}  // namespace
+
+SessionParts::SessionParts(const SessionEnv& environment)
+    : env(environment),
+      link(env, state, lines, queue, stop),
+      drives(env, state, lines),
+      engine(env, state, lines),
+      recorder(env, state, lines, link, drives, engine),
+      player(env, state, lines, link, engine),
+      modes(state, lines, link, drives, engine, recorder, player),
+      periodic(env, state, lines, queue, link, drives, engine, player, modes, stop),
+      gps(env, state),
+      device(env, state, lines, drives, engine, player, gps, [this] { begin_threads(); }),
+      services{env, state, lines, queue, link, drives, engine, recorder, player, modes, periodic, device, gps},
+      console(services, stop) {
+    flag_init();
+    (void)engine.allocate_ring();
+    queue.clear();
+}
+
+SessionParts::~SessionParts() {
+    terminate_threads();
+    join_threads();
+    // A recording still open when the session ends keeps what it wrote.
+    recorder.close_files();
+    engine.free_ring();
+    queue.clear();
+}
+
+void SessionParts::begin_threads() {
+    bool expected = false;
+    if (!g_threads_started.compare_exchange_strong(expected, true)) return;
+    stop.clear();
+    const bool console_started = console.start();
+    const bool status_started = periodic.start_status();
+    const bool follower_started = periodic.start_follower();
+    udp_receive_ = start_thread("tm-udp-recv", [this] { link.receive_main(); });
+    api_receive_ = start_thread("tm-api-recv", [this] { link.receive_api(); });
+    for (bool started : {console_started, status_started, follower_started, udp_receive_.joinable(),
+                         api_receive_.joinable()}) {
+        if (!started) lines.status(u"Thread start failed");
+    }
+}
+
+void SessionParts::terminate_threads() {
+    // 1. The session's stop; the sleeps and the console's wait end at once.
+    stop.request();
+    queue.wake();
+    // The data threads end on their own once their run flag is clear; the mode stays as it was.
+    engine.signal_stop();
+    // 2. The GPS receiver's port (the copy thread stops here once it exists).
+    gps.close_serial();
+    // 3. Closing the main socket ends the blocking receive.
+    link.close_main_socket();
+    wait_and_release(udp_receive_);
+    // 4. The same for the player-remote API socket.
+    link.close_api_socket();
+    wait_and_release(api_receive_);
+    // 5. The follower has its own stop flag.
+    periodic.stop_follower();
+    // 6. Watchdog/status, then console (which closes the device on its way out).
+    (void)periodic.wait_status(kThreadWaitMs);
+    (void)console.wait_for(kThreadWaitMs);
+}
+
+void SessionParts::join_threads() {
+    udp_receive_.join();
+    api_receive_.join();
+    periodic.join();
+    console.join();
+    // Last the data threads: with the console and the watchdog gone no controller call can be
+    // joining them at the same time.
+    engine.join();
+}
+
+unsigned SessionParts::running_threads() const {
+    unsigned running = periodic.running_threads() + (console.running() ? 1U : 0U);
+    for (const platform::Thread* t : {&udp_receive_, &api_receive_}) {
+        if (t->joinable() && !t->finished()) ++running;
+    }
+    return running;
+}
+
+void SessionParts::power_off() {
+    if (!state.second_generation()) {
+        unsigned value = 0;
+        if (env.board_registers->read_reg(kPowerRegisterSpace, kPowerRegister, value) == 0) {
+            env.board_registers->write_reg(kPowerRegisterSpace, kPowerRegister, value | kPowerOffBit);
+        }
+    } else {
+        env.device->Tm2PowerOffLED();
+    }
+    if (state.connected()) {
+        modes.stop_current();
+        state.connection.store(0);
+    }
+    terminate_threads();
+    join_threads();
+    recorder.close_files();
+    engine.free_ring();
+    queue.clear();
+}
+
+}  // namespace comlib

@@ -1,0 +1,53 @@
+#pragma once
+// Drives: the record drive as the session sees it — its recording folders, the names the next
+// recording gets there, and its size (total, free, used, and the low-space flag that turns a
+// record request into a preview). The file copy worker and the copy drive join it here.
+//
+// Thread-safety: every member may be called from any thread. The sizes and the flag are
+// atomics; the capture names are guarded by names_mutex_.
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "comlib/core/host_lines.hpp"
+#include "comlib/core/session_env.hpp"
+#include "comlib/core/session_state.hpp"
+
+namespace comlib {
+
+class Drives {
+public:
+    Drives(const SessionEnv& env, SessionState& state, const HostLines& lines)
+        : env_(env), state_(state), lines_(lines) {}
+
+    // Makes the recording folders of `drive` (0 for A) and a fresh name pair on the record drive.
+    void check_drive(unsigned drive);
+    // The recording folders of the copy drive.
+    void check_copy_drive(unsigned drive);
+    // A fresh generated name pair on the record drive, stored as the capture paths.
+    void renew_capture_names();
+    // Reads the record drive's size into the figures and the static windows.
+    void update_size();
+
+    std::u16string capture_file_path() const;
+    std::u16string capture_project_path() const;
+    int total_gb() const { return total_gb_.load(); }
+    int free_gb() const { return free_gb_.load(); }
+    int used_gb() const { return used_gb_.load(); }
+    bool low_space() const { return low_space_.load() == 1; }
+
+private:
+    const SessionEnv& env_;
+    SessionState& state_;
+    const HostLines& lines_;
+    mutable std::mutex names_mutex_;
+    std::u16string capture_file_path_;
+    std::u16string capture_project_path_;
+    std::atomic<int> total_gb_{0};
+    std::atomic<int> free_gb_{0};
+    std::atomic<int> used_gb_{0};
+    std::atomic<unsigned> low_space_{0};
+};
+
+}  // namespace comlib

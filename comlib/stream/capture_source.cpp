@@ -1,0 +1,65 @@
+#include "comlib/stream/capture_source.hpp"
+
+#include "platform/sys/time.hpp"
+
+namespace comlib {
+namespace {
+constexpr std::uint32_t kQueueFullReportMs = 2000;
+constexpr unsigned kDeviceErrorPauseMs = 10;
+}  // namespace
+
+void CaptureSource::begin(const BoardPort& board, TmMode_e mode) {
+    board_ = &board;
+    spectrum_ = mode == TM_MODE_RECORD || mode == TM_MODE_RECORD_PREVIEW;
+    full_band_ = mode == TM_MODE_FULL_BAND_PREVIEW;
+    drop_next_ = board.drops_first_block() && !full_band_;
+    samples_per_second_ = engine_.figures.capture_samples[0].load();
+    samples_ = 0;
+    gps_lines_.clear();
+    if (spectrum_) {
+        if (std::u16string sentence = take_newest_gps_sentence(); !sentence.empty()) gps_lines_.push(std::move(sentence));
+    }
+}
+
+std::u16string CaptureSource::take_newest_gps_sentence() {
+    // The GPS receiver hands its newest sentence to a recording while the accept flag is set;
+    // the receiver itself is not built yet, so no sentence ever arrives.
+    return {};
+}
+
+void CaptureSource::queue_full() {
+    const std::uint32_t now = env_.clock->tick_ms();
+    if (state_.direction.load() != 0 && platform::tick_elapsed(last_queue_full_tick_, now) > kQueueFullReportMs) {
+        DataEvent event;
+        event.kind = kCaptureQueueFull;
+        engine_.post(event);
+        last_queue_full_tick_ = now;
+    }
+}
+
+bool CaptureSource::fill(std::uint8_t* block) {
+    unsigned transferred = 0;
+    if (board_->read(block, Engine::kBlockBytes, transferred) != 0) {
+        // A board that refuses reads is asked again after a pause, not in a tight loop.
+        engine_.wait(kDeviceErrorPauseMs);
+        return false;
+    }
+    if (transferred < Engine::kBlockBytes) return false;  // a short read is retried into the same block
+    if (drop_next_) {
+        drop_next_ = false;
+        return false;
+    }
+    samples_ += Engine::kBlockSamples;
+    if (samples_per_second_ > 0 && samples_ >= samples_per_second_) {
+        if (std::u16string sentence = take_newest_gps_sentence(); !sentence.empty()) gps_lines_.push(std::move(sentence));
+        samples_ %= samples_per_second_;
+    }
+    if (spectrum_) {
+        engine_.preview.offer(block);
+    } else if (full_band_) {
+        engine_.preview.offer_full_band(block);
+    }
+    return true;
+}
+
+}  // namespace comlib

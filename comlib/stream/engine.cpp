@@ -1,0 +1,136 @@
+// The streaming engine's ring and its three threads. The loops are the same for every mode: only
+// the halves a mode supplies differ.
+
+#include "comlib/stream/engine.hpp"
+
+#include <sys/mman.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace comlib {
+namespace {
+constexpr std::chrono::milliseconds kQueueWait{20};
+}  // namespace
+
+Engine::Engine(const SessionEnv& env, SessionState& state, const HostLines& lines)
+    : timing(state, lines), lines_(lines), ports_(env) {}
+
+Engine::~Engine() {
+    signal_stop();
+    join();
+    free_ring();
+}
+
+bool Engine::allocate_ring() {
+    // A held ring is kept; a second allocation would otherwise leak the first.
+    if (ring_ != nullptr) return true;
+    ring_ = static_cast<std::uint8_t*>(std::aligned_alloc(kSampleBufferHugeAlign, kSampleBufferBytes));
+    if (ring_ == nullptr) {
+        // Record, play and preview refuse to start without the ring; say why once.
+        lines_.status(u"Sample buffer allocation failed (500 MiB)");
+        return false;
+    }
+    // Huge pages where the system offers them: every block moved to or from the disk bypasses
+    // the page cache, and the kernel pins the ring's pages for each transfer; 2 MiB pages make
+    // that a fraction of the work. Only advice: without it the ring works the same.
+    (void)::madvise(ring_, kSampleBufferBytes, MADV_HUGEPAGE);
+    return true;
+}
+
+void Engine::free_ring() {
+    std::free(ring_);
+    ring_ = nullptr;
+}
+
+void Engine::fill_ring() {
+    if (ring_ != nullptr) std::memset(ring_, 0xFF, kSampleBufferBytes);
+}
+
+bool Engine::launch(BlockSource& source, BlockSink& sink, EventHandler& reporter) {
+    run_.store(1, std::memory_order_release);
+    reporting_.store(true);
+    stop_event_.reset();
+    auto report = platform::Thread::start("tm-report", [this, &reporter] { report_loop(reporter); });
+    auto push = platform::Thread::start("tm-push", [this, &source] { push_loop(source); });
+    auto pop = platform::Thread::start("tm-pop", [this, &sink] { pop_loop(sink); });
+    if (report.ok()) report_thread_ = std::move(report.value());
+    if (push.ok()) push_thread_ = std::move(push.value());
+    if (pop.ok()) pop_thread_ = std::move(pop.value());
+    if (!report.ok() || !push.ok() || !pop.ok()) {
+        stop();
+        lines_.status(u"Data thread start failed");
+        return false;
+    }
+    return true;
+}
+
+void Engine::stop() {
+    signal_stop();
+    // No limit on the joins: both threads poll the run flag at least every block transfer, and
+    // nothing they use may be freed or reused before they have ended.
+    push_thread_.join();
+    pop_thread_.join();
+    // The reporter sends what the data threads posted, then ends.
+    reporting_.store(false);
+    events_.wake();
+    report_thread_.join();
+}
+
+void Engine::signal_stop() {
+    run_.store(0, std::memory_order_release);
+    stop_event_.set();
+    queue_.wake();
+}
+
+void Engine::join() {
+    push_thread_.join();
+    pop_thread_.join();
+    reporting_.store(false);
+    events_.wake();
+    report_thread_.join();
+}
+
+bool Engine::threads_running() const {
+    for (const platform::Thread* t : {&push_thread_, &pop_thread_}) {
+        if (t->joinable() && !t->finished()) return true;
+    }
+    return false;
+}
+
+void Engine::push_loop(BlockSource& source) {
+    std::size_t index = 0;
+    while (running()) {
+        if (queue_.size() >= kRingBlocks) {
+            source.queue_full();
+            (void)queue_.wait_for_space(kQueueWait);
+            continue;
+        }
+        std::uint8_t* block = ring_block(index);
+        if (!source.fill(block)) continue;
+        (void)queue_.push(block);  // room was checked above; only this thread appends
+        index = (index + 1) % kRingBlocks;
+    }
+}
+
+void Engine::pop_loop(BlockSink& sink) {
+    while (running()) {
+        if (!queue_.wait_for_item(kQueueWait)) continue;
+        if (sink.drain(queue_.front())) queue_.pop_front();
+    }
+}
+
+void Engine::report_loop(EventHandler& reporter) {
+    DataEvent event;
+    // Until told to end, and then until nothing posted is left.
+    for (;;) {
+        if (events_.take(event, kQueueWait)) {
+            reporter.handle(event);
+            continue;
+        }
+        if (!reporting_.load() && events_.empty()) return;
+    }
+}
+
+}  // namespace comlib
