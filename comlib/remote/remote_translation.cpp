@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "comlib/console/command_table.hpp"
+#include "comlib/core/command_table.hpp"
 #include "comlib/remote/link.hpp"
 #include "platform/text/format.hpp"
 

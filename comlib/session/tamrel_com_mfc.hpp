@@ -22,7 +22,7 @@
 #include "comlib/core/settings_block.hpp"
 #include "comlib/core/types.hpp"
 #include "comlib/files/file_info.hpp"
-#include "comlib/session/export.hpp"
+#include "comlib/core/export.hpp"
 #include "platform/host/host_window.hpp"
 
 struct sockaddr_in;

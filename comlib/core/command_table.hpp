@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "comlib/session/export.hpp"
+#include "comlib/core/export.hpp"
 
 inline constexpr std::size_t TM_CONSOLE_CMD_COUNT = 132;
 inline constexpr std::size_t TM_CONSOLE_CMD_NAME_LEN = 1024;

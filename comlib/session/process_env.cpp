@@ -1,11 +1,15 @@
-#include "comlib/core/session_env.hpp"
+// The process-wide environment: the device library, the process's drive table, file catalogue,
+// network settings and clock. Composed here, at the top, so that no component reaches a
+// process-wide object on its own.
 
+#include "comlib/core/session_env.hpp"
 #include "comlib/files/file_manage.hpp"
 #include "platform/fs/drive_table.hpp"
 #include "platform/net/net_settings.hpp"
 #include "platform/net/source_filter.hpp"
 #include "platform/sys/time.hpp"
 #include "tamrelapi/alt_pci_qsys.hpp"
+#include "tamrelapi/converters.hpp"
 #include "tamrelapi/plx_io.hpp"
 #include "tamrelapi/rf_modules.hpp"
 #include "tamrelapi/tamrel_api.hpp"
@@ -32,7 +36,7 @@ const SessionEnv& SessionEnv::process() {
     static const CTamrelAPI device;
     static const ProcessNetSettings net;
     static const ProcessClock clock;
-    static const SessionEnv env{&device,  &gc_PLXIO,          &gc_RfDC, &gc_RfAtten, &gc_AltPciQSys,
+    static const SessionEnv env{&device,  &gc_PLXIO,          &gc_RfDC, &gc_RfAtten, &gc_AltPciQSys, &gc_AD9789,
                                 &platform::process_drives(), &tm_file_manage(), &net, &clock};
     return env;
 }

@@ -1,4 +1,4 @@
-#include "comlib/console/command_table.hpp"
+#include "comlib/core/command_table.hpp"
 
 const _TmCMdConsoleCmd_t gt_TmCACC[TM_CONSOLE_CMD_COUNT] = {
     {0, u"search"},
