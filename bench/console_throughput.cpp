@@ -19,6 +19,7 @@
 
 #include <unistd.h>
 
+#include "comlib/core/ports.hpp"
 #include "comlib/session/tamrel_com_mfc.hpp"
 #include "platform/fs/drive_table.hpp"
 #include "platform/net/net_settings.hpp"
@@ -74,7 +75,7 @@ int main() {
     const std::filesystem::path root = pattern;
     std::filesystem::create_directories(root / "D");
     (void)platform::set_process_drives_root(root.string());
-    (void)platform::set_port_offset(9000);
+    (void)comlib::set_port_offset(9000);
     (void)platform::set_bind_address("127.0.0.1");
 
     std::vector<Clock::time_point> echoes(kLines);

@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "comlib/core/ports.hpp"
 #include "bench/support.hpp"
 #include "comlib/session/session_parts.hpp"
 #include "comlib/session/tamrel_com_mfc.hpp"
@@ -72,7 +73,7 @@ struct Bench : bench::Session {
         return Session::open(kind, [this] {
             host = std::make_unique<platform::UdpSocket>();
             return host->open().ok() &&
-                   host->bind("127.0.0.1", platform::port_with_offset(platform::kHostPort)).ok();
+                   host->bind("127.0.0.1", platform::port_with_offset(comlib::kHostPort)).ok();
         });
     }
     bool start(const std::u16string& line) {

@@ -1,3 +1,4 @@
+#include "comlib/core/ports.hpp"
 #include "bench/support.hpp"
 
 #include <cstdio>
@@ -51,7 +52,7 @@ std::optional<std::filesystem::path> set_up_drives_and_ports(const PathOptions& 
     const std::filesystem::path root = std::filesystem::absolute(o.dir) / "drives";
     for (const char* drive : {"C", "D", "E"}) std::filesystem::create_directories(root / drive);
     if (!platform::set_process_drives_root(root.string()).ok() ||
-        !platform::set_port_offset(o.port_offset).ok() ||
+        !comlib::set_port_offset(o.port_offset).ok() ||
         !platform::set_bind_address("127.0.0.1").ok()) {
         std::fprintf(stderr, "cannot set up the drives or ports\n");
         return std::nullopt;

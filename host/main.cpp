@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "comlib/core/ports.hpp"
 #include "comlib/session/tamrel_com_mfc.hpp"
 #include "host/console_windows.hpp"
 #include "host/line_input.hpp"
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (!prepare_drives(options.drives, error)) return fail(error);
     if (auto s = platform::set_process_drives_root(options.drives); !s) return fail(s.describe());
-    if (auto s = platform::set_port_offset(options.port_offset); !s) return fail(s.describe());
+    if (auto s = comlib::set_port_offset(options.port_offset); !s) return fail(s.describe());
     if (!options.bind_address.empty()) {
         if (auto s = platform::set_bind_address(options.bind_address); !s) return fail(s.describe());
     }

@@ -66,7 +66,7 @@ void cmd_folderlist(const Command& c) {
             s.link.send(host, TM_CMD_FOLDERLIST, TM_RW_LIST_ITEM, sizeof record, &record);
         }
     }
-    platform::sleep_ms(kListEndPauseMs);
+    s.env.clock->sleep_ms(kListEndPauseMs);
     s.link.send(host, TM_CMD_FOLDERLIST, TM_RW_LIST_END, 0, nullptr);
     s.lines.status(u"folderlist:Ok");
 }
@@ -85,7 +85,7 @@ void cmd_filelist(const Command& c) {
     for (const _TmFileInfo_t& record : catalogue.file_list()) {
         s.link.send(host, TM_CMD_FILELIST, TM_RW_LIST_ITEM, sizeof record, &record);
     }
-    platform::sleep_ms(kListEndPauseMs);
+    s.env.clock->sleep_ms(kListEndPauseMs);
     s.link.send(host, TM_CMD_FILELIST, TM_RW_LIST_END, 0, nullptr);
     s.lines.status(u"filelist:Ok");
 }

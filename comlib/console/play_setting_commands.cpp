@@ -88,7 +88,7 @@ void cmd_arb(const Command& c) {
     const ArgumentForm form = in.form;
     if (form == ArgumentForm::read) {
         unsigned rate = s.state.settings.get(&_TmSettingBlock_t::PlayIQRate);
-        if (const unsigned status = gc_AD9789.GetArbSymRate(rate)) s.link.error_report(status);
+        if (const unsigned status = s.env.arb_converter->GetArbSymRate(rate)) s.link.error_report(status);
         s.lines.status(platform::format(u"I/Q Rate:%u", rate));
         return;
     }

@@ -11,23 +11,20 @@
 
 #include <cstdint>
 
+#include "comlib/core/ports.hpp"
+
 class CTamrelAPI;
 class CPLXIO;
 class CRfDC;
 class CRfAtten;
 class CALT_PCI_QSYS;
+class CAD9789;
 class CTmFileManage;
 namespace platform {
 class DriveTable;
 }
 
 namespace comlib {
-
-// The product's UDP ports, before the process's port offset.
-inline constexpr std::uint16_t kPlayerApiPort = 50504;   // device side: player-remote API socket
-inline constexpr std::uint16_t kDevicePort = 50505;      // device side: main socket
-inline constexpr std::uint16_t kHostSearchPort = 50506;  // host side: replies to a search
-inline constexpr std::uint16_t kHostPort = 50507;        // host side: default for everything else
 
 // Where the sockets bind and which sources they hear.
 class NetSettings {
@@ -54,6 +51,7 @@ struct SessionEnv {
     const CRfDC* capture_module;
     const CRfAtten* play_module;
     const CALT_PCI_QSYS* board_gps;  // the second generation's GPS interface
+    const CAD9789* arb_converter;    // the first generation's play DAC (the arbitrary rate)
     platform::DriveTable* drives;
     CTmFileManage* catalogue;
     const NetSettings* net;

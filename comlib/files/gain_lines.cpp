@@ -87,7 +87,3 @@ platform::Result<GainTables> read_gain_lines(const platform::DriveTable& drives,
     return tables;
 }
 
-platform::Result<GainTables> read_gain_lines(std::u16string_view project_path,
-                                             std::size_t expected_seconds) {
-    return read_gain_lines(platform::process_drives(), project_path, expected_seconds);
-}

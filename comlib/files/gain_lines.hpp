@@ -53,6 +53,3 @@ platform::Result<GainTables> read_gain_lines(const platform::DriveTable& drives,
                                              std::u16string_view project_path,
                                              std::size_t expected_seconds);
 
-// The same on the drives of the process.
-platform::Result<GainTables> read_gain_lines(std::u16string_view project_path,
-                                             std::size_t expected_seconds);

@@ -43,7 +43,7 @@ unsigned Player::fill_gain_tables(const std::vector<std::u16string>& projects, b
     float loudest = kNoPower;
     for (const std::u16string& project : projects) {
         if (filled >= limit) break;
-        auto tables = read_gain_lines(project, limit - filled - 1);
+        auto tables = read_gain_lines(*env_.drives, project, limit - filled - 1);
         if (!tables) continue;  // a member that cannot be read adds no seconds
         const std::size_t count = std::min(tables->gain.size(), limit - filled);
         std::copy_n(tables->gain.begin(), count, gain_table_.begin() + static_cast<std::ptrdiff_t>(filled));

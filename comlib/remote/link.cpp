@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "comlib/core/log_status.hpp"
 #include "comlib/core/types.hpp"
 
 namespace comlib {
@@ -47,10 +48,12 @@ int Link::open_bound(platform::UdpSocket& socket, std::uint16_t base_port) {
     // port of the system's choosing, and the receive port could then never be bound.
     std::lock_guard lock(socket_mutex_);
     if (socket.is_open()) return 0;
-    if (!socket.open().ok()) return kSocketOpenFailed;
-    if (!socket.bind(env_.net->bind_address(), env_.net->port(base_port)).ok()) {
+    if (platform::Status opened = socket.open(); !opened) {
+        return static_cast<int>(log_status("socket", opened, kSocketOpenFailed));
+    }
+    if (platform::Status bound = socket.bind(env_.net->bind_address(), env_.net->port(base_port)); !bound) {
         socket.close();
-        return kSocketBindFailed;
+        return static_cast<int>(log_status("bind", bound, kSocketBindFailed));
     }
     return 0;
 }

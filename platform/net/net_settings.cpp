@@ -12,16 +12,14 @@ namespace {
 
 constexpr int kLowestPort = 1;
 constexpr int kHighestPort = 65535;
-constexpr int kLowestWellKnown = std::min({kPlayerApiPort, kDevicePort, kHostSearchPort, kHostPort});
-constexpr int kHighestWellKnown = std::max({kPlayerApiPort, kDevicePort, kHostSearchPort, kHostPort});
 
 std::atomic<int> g_port_offset{0};
 std::atomic<std::uint32_t> g_bind_address{kAnyAddress};
 
 }  // namespace
 
-Status set_port_offset(int offset) {
-    if (offset < kLowestPort - kLowestWellKnown || offset > kHighestPort - kHighestWellKnown) {
+Status set_port_offset(int offset, std::uint16_t lowest_base, std::uint16_t highest_base) {
+    if (offset < kLowestPort - int{lowest_base} || offset > kHighestPort - int{highest_base}) {
         return Status(Errc::invalid_argument,
                       "port offset " + std::to_string(offset) + " moves the UDP ports outside 1..65535");
     }

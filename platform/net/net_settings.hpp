@@ -1,6 +1,7 @@
 #pragma once
-// Process network settings: the well-known UDP ports, a port offset added to all of them, and
-// the local address sockets bind to. The host sets them before the session starts (several
+// Process network settings: a port offset added to the program's base UDP ports, and the local
+// address sockets bind to. The ports themselves are the program's (the session library's are in
+// comlib/core/ports.hpp). The host sets them before the session starts (several
 // instances, such as parallel tests, then use disjoint ports); every thread may read them.
 // They are atomics: a change while sockets are in use affects only sockets bound afterwards.
 
@@ -11,18 +12,13 @@
 
 namespace platform {
 
-inline constexpr std::uint16_t kPlayerApiPort = 50504;   // device side: player-remote API socket
-inline constexpr std::uint16_t kDevicePort = 50505;      // device side: main socket
-inline constexpr std::uint16_t kHostSearchPort = 50506;  // host side: replies to a search
-inline constexpr std::uint16_t kHostPort = 50507;        // host side: default for everything else
-
-// Fails with Errc::invalid_argument, leaving the offset as it was, unless every well-known port
-// plus the offset stays within 1..65535.
-Status set_port_offset(int offset);
+// Fails with Errc::invalid_argument, leaving the offset as it was, unless every base port from
+// `lowest_base` to `highest_base` plus the offset stays within 1..65535.
+Status set_port_offset(int offset, std::uint16_t lowest_base, std::uint16_t highest_base);
 int port_offset();
 
-// base + the offset. The offset is validated against the well-known ports only; for another base
-// whose sum would leave 1..65535 the base itself is returned.
+// base + the offset. The offset was validated against the program's base ports only; for another
+// base whose sum would leave 1..65535 the base itself is returned.
 std::uint16_t port_with_offset(std::uint16_t base);
 
 // Address (network byte order) sockets bind to; kAnyAddress by default.

@@ -7,7 +7,7 @@
 
 #include "comlib/console/command_line.hpp"
 #include "comlib/core/command_queue.hpp"
-#include "comlib/console/command_table.hpp"
+#include "comlib/core/command_table.hpp"
 #include "session_fixture.hpp"
 
 namespace {
@@ -15,7 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(CommandQueue, RefusesThe5001stLineAndAcceptsAgainAfterATake) {
-    CommandQueue queue;
+    comlib::CommandQueue queue;
     for (int i = 0; i < 5000; ++i) ASSERT_EQ(queue.push(u"line"), 0U);
     EXPECT_EQ(queue.push(u"one too many"), 6915U);
     EXPECT_EQ(queue.size(), 5000U);
@@ -24,7 +24,7 @@ TEST(CommandQueue, RefusesThe5001stLineAndAcceptsAgainAfterATake) {
 }
 
 TEST(CommandQueue, AQueuedLineWakesAWaitingTakeAtOnce) {
-    CommandQueue queue;
+    comlib::CommandQueue queue;
     std::thread producer([&queue] { queue.push(u"record 1"); });
     const auto line = queue.take(10s);  // would time out only if the line never arrived
     producer.join();

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "comlib/core/ports.hpp"
 #include "platform/sys/time.hpp"
 #include "tamrelapi/tamrel_api.hpp"
 #include "session_fixture.hpp"
@@ -284,7 +285,7 @@ TEST_F(QueriesTest, DmaSpeedIsReadStoredAndAlwaysReported) {
     ASSERT_EQ(CTamrelAPI().Open(0), 0U);
     control::set_dma_speed(1234);
     ASSERT_EQ(session_->CreateUDP_Socket(), 0);
-    auto host = listen_on(platform::kHostPort);
+    auto host = listen_on(comlib::kHostPort);
     CTamrelComMFCTestPeer::set_connected(*session_, true);
     std::uint8_t buffer[64];
     for (bool fail : {false, true}) {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "comlib/core/ports.hpp"
 #include "platform/net/source_filter.hpp"
 #include "session_fixture.hpp"
 
@@ -46,7 +47,7 @@ protected:
 };
 
 TEST_F(PacketTest, SearchReplyGoesToTheSearchPortEvenWithoutAHost) {
-    auto search_port = listen_on(platform::kHostSearchPort);
+    auto search_port = listen_on(comlib::kHostSearchPort);
     const _TmSettingBlock_t block = session_->SettingBlock();
     session_->SendCmdData(kLoopback, TM_CMD_SEARCH, TM_RW_ACK, sizeof block, &block);
     auto packet = next_packet(*search_port);
@@ -61,14 +62,14 @@ TEST_F(PacketTest, SearchReplyGoesToTheSearchPortEvenWithoutAHost) {
 }
 
 TEST_F(PacketTest, NothingButSearchRepliesLeavesWhileNoHostIsConnected) {
-    auto host = listen_on(platform::kHostPort);
+    auto host = listen_on(comlib::kHostPort);
     session_->TmReturnAck(0, TM_CMD_PP);
     session_->TmErrorReport(6912);
     const std::uint8_t raw[2048] = {};
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = kLoopback;
-    to.sin_port = htons(platform::port_with_offset(platform::kHostPort));
+    to.sin_port = htons(platform::port_with_offset(comlib::kHostPort));
     session_->SendRawData(&to, raw, sizeof raw, 0);
     EXPECT_FALSE(next_packet(*host, 200).has_value());
     // The same calls once connected do arrive, so the silence above was the state's doing.
@@ -82,7 +83,7 @@ TEST_F(PacketTest, NothingButSearchRepliesLeavesWhileNoHostIsConnected) {
 }
 
 TEST_F(PacketTest, CommandPayloadsUpTo1023BytesAreSentLargerOnesAsABareHeader) {
-    auto host = listen_on(platform::kHostPort);
+    auto host = listen_on(comlib::kHostPort);
     CTamrelComMFCTestPeer::set_connected(*session_, true);
     std::vector<std::uint8_t> payload(1024, 0xA5);
     struct Case {
@@ -103,7 +104,7 @@ TEST_F(PacketTest, CommandPayloadsUpTo1023BytesAreSentLargerOnesAsABareHeader) {
 }
 
 TEST_F(PacketTest, AcknowledgementsAndErrorReports) {
-    auto host = listen_on(platform::kHostPort);
+    auto host = listen_on(comlib::kHostPort);
     CTamrelComMFCTestPeer::set_connected(*session_, true);
     session_->TmReturnAck(0, TM_CMD_PP);
     session_->TmReturnAck(6912, TM_CMD_PLAYFILE);
@@ -127,7 +128,7 @@ TEST_F(PacketTest, AcknowledgementsAndErrorReports) {
 }
 
 TEST_F(PacketTest, RawDataStopsAtTheLimitInNumberedChunks) {
-    auto host = listen_on(platform::kHostPort);
+    auto host = listen_on(comlib::kHostPort);
     CTamrelComMFCTestPeer::set_connected(*session_, true);
     comlib::parts_of(*session_).link.set_raw_data_limit(5000);
     std::vector<std::uint8_t> frame(122'880);
@@ -135,7 +136,7 @@ TEST_F(PacketTest, RawDataStopsAtTheLimitInNumberedChunks) {
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = kLoopback;
-    to.sin_port = htons(platform::port_with_offset(platform::kHostPort));
+    to.sin_port = htons(platform::port_with_offset(comlib::kHostPort));
     session_->SendRawData(&to, frame.data(), static_cast<int>(frame.size()), 1);
     for (std::uint32_t chunk = 0; chunk < 5; ++chunk) {
         auto packet = next_packet(*host);
@@ -155,7 +156,7 @@ TEST_F(PacketTest, KeepAliveWithTheMagicResetsTheWatchdogCounter) {
     session_->SetExpireCount(3);
     const std::uint32_t wrong[5] = {0x12345678, 23, 0, 0, 0};
     const std::uint32_t keep_alive[5] = {0x057B51B8, 23, 0, 0, 0xDEADBEEF};
-    const auto port = platform::port_with_offset(platform::kDevicePort);
+    const auto port = platform::port_with_offset(comlib::kDevicePort);
     // The receive thread binds its socket as it starts; resend until the counter moves.
     ASSERT_TRUE(remote.send_to(kLoopback, port, wrong, sizeof wrong).ok());
     bool reset = false;
@@ -207,7 +208,7 @@ TEST_F(PacketTest, PacketsFromOutsideTheAllowedNetworksAreNotHeard) {
     ASSERT_TRUE(allowed.bind("127.0.0.2", 0).ok());
     const std::uint32_t search[5] = {0x057B51B8, TM_CMD_SEARCH, 0, 0, 0};
     const std::uint32_t keep_alive[5] = {0x057B51B8, TM_CMD_KEEP_ALIVE, 0, 0, 0};
-    const auto port = platform::port_with_offset(platform::kDevicePort);
+    const auto port = platform::port_with_offset(comlib::kDevicePort);
     // Datagrams are handled in the order they arrive: once the allowed keep-alive has been
     // heard, the outsider's search before it has been seen and dropped.
     bool heard = false;

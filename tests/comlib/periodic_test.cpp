@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "comlib/core/ports.hpp"
 #include "platform/sys/time.hpp"
 #include "tamrelapi/tamrel_api.hpp"
 #include "session_fixture.hpp"
@@ -26,7 +27,7 @@ protected:
     void SetUp() override {
         SessionTest::SetUp();
         ASSERT_EQ(session_->CreateUDP_Socket(), 0);
-        host_ = listen_on(platform::kHostPort);
+        host_ = listen_on(comlib::kHostPort);
         session_->TmSetStaticWinID(TM_STATIC_CONNECT, &connect_window_);
     }
     std::optional<Header> next(int timeout_ms = 5000, std::vector<std::uint8_t>* payload = nullptr) {

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "comlib/core/ports.hpp"
 #include "platform/fs/file.hpp"
 #include "platform/fs/text_file_writer.hpp"
 #include "platform/text/format.hpp"
@@ -115,7 +116,7 @@ protected:
         before_open();
         ASSERT_EQ(session_->TmOpenDevice(), 0U);
         ASSERT_EQ(session_->CreateUDP_Socket(), 0);
-        host_ = listen_on(platform::kHostPort);
+        host_ = listen_on(comlib::kHostPort);
         run(u"connect");
         ASSERT_EQ(comlib::parts_of(*session_).state.connection.load(), 2U);
     }

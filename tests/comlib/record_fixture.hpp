@@ -15,10 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include "comlib/core/ports.hpp"
 #include "platform/fs/text_line_reader.hpp"
 #include "platform/text/utf.hpp"
 #include "session_fixture.hpp"
 #include "tamrelapi/sim/control.hpp"
+#include "tests/support/eventually.hpp"
 
 struct ReceivedPacket {
     std::uint32_t cmd = 0, rw = 0, length = 0;
@@ -41,7 +43,7 @@ protected:
         ASSERT_TRUE(control::set_capture_pacing(tamrel::api::CapturePacing{true, 1.0}).ok());
         ASSERT_EQ(session_->TmOpenDevice(), 0U);
         ASSERT_EQ(session_->CreateUDP_Socket(), 0);
-        host_ = listen_on(platform::kHostPort);
+        host_ = listen_on(comlib::kHostPort);
         run(u"connect");
         ASSERT_EQ(comlib::parts_of(*session_).state.connection.load(), 2U);
     }
@@ -92,12 +94,7 @@ protected:
 
     // Waits up to `limit` for `done`.
     static bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+        return tamrel::test::eventually(done, limit);
     }
 
     // The POSIX path of a Windows path on the test drives.

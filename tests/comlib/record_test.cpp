@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "comlib/core/ports.hpp"
 #include "record_fixture.hpp"
 
 namespace {
@@ -160,7 +161,7 @@ TEST_F(RecordTest, StartsAreRefusedBeforeConnectAndWhileAModeRuns) {
     EXPECT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_INIT);
 
     ASSERT_EQ(session_->CreateUDP_Socket(), 0);
-    host_ = listen_on(platform::kHostPort);
+    host_ = listen_on(comlib::kHostPort);
     run(u"connect");
     control::set_capture_content(tamrel::sim::CaptureContent::counter);
     ASSERT_EQ(session_->TmPlayRecord(TM_MODE_RECORD, 1), 0U);

@@ -1,5 +1,6 @@
 // The connection commands and the record-limit commands: their lines, packets and state.
 
+#include "comlib/core/ports.hpp"
 #include "record_fixture.hpp"
 
 namespace {
@@ -61,7 +62,7 @@ TEST_F(RecordTest, DisconnectStopsTheModeAndPowersTheBoardDown) {
 
 TEST_F(RecordTest, SearchAnswersTheSearchRequester) {
     open_connected(DeviceKind::second_generation);
-    auto searcher = listen_on(platform::kHostSearchPort);
+    auto searcher = listen_on(comlib::kHostSearchPort);
     run(u"search");
     std::uint8_t buffer[512];
     auto got = searcher->receive(buffer, sizeof buffer, 5000);
@@ -104,7 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LimitCase{u"capturetime 86401", kTimeUsage, 0, 60},
                       LimitCase{u"capturetime 0", kTimeUsage, 0, 60},
                       LimitCase{u"capturetime -5", kTimeUsage, 0, 60},
-                      LimitCase{u"capturetime 5 6", kTimeUsage, 0, 60}));
+                      LimitCase{u"capturetime 5 6", kTimeUsage, 0, 60},
+                      // 2^32 + 5 and 2^32 + 1: refused, not wrapped into range
+                      LimitCase{u"capturetime 4294967301", kTimeUsage, 0, 60},
+                      LimitCase{u"capturestoptype 4294967297", kStopUsage, 0, 60}));
 
 TEST_F(RecordTest, TheCaptureRateChosenWhileIdleIsWhatTheBoardRecords) {
     open_connected(DeviceKind::first_generation);
@@ -168,6 +172,10 @@ INSTANTIATE_TEST_SUITE_P(
         RateFormCase{u"t2recordiqrate", {u"Capture BW:48000000 Hz"}},
         RateFormCase{u"t2recordiqrate 70000001",
                      {u"Usage(read) : t2recordiqrate", u"Usage(wrtie) : t2recordiqrate [1250000 ~ 70000000]"}},
+        // 2^32 + 2,000,000: refused, not wrapped to a rate in range
+        RateFormCase{u"t2recordiqrate 4296967296",
+                     {u"Usage(read) : t2recordiqrate", u"Usage(wrtie) : t2recordiqrate [1250000 ~ 70000000]"}},
+        RateFormCase{u"capturebw 4294967297", {u"Usage(read) : capturebw", u"Usage(wrtie) : capturebw 0/1(8M/24M)"}},
         RateFormCase{u"t2recordiqrate x",
                      {u"Usage(read) : t2recordiqrate", u"Usage(wrtie) : t2recordiqrate [1250000 ~ 70000000]"}}));
 

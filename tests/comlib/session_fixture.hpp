@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "comlib/core/ports.hpp"
 #include "comlib/session/session_parts.hpp"
 #include "comlib/session/tamrel_com_mfc.hpp"
 #include "platform/fs/drive_table.hpp"
@@ -97,7 +98,7 @@ protected:
         // own process.
         (void)platform::set_process_drives_root(root_.string());
         offset_ = pick_port_offset();
-        ASSERT_TRUE(platform::set_port_offset(offset_).ok());
+        ASSERT_TRUE(comlib::set_port_offset(offset_).ok());
         ASSERT_TRUE(platform::set_bind_address("127.0.0.1").ok());
         tamrel::sim::control::reset(tamrel::api::DeviceKind::second_generation);
         // No GPS receiver on the test machine's serial port: opening it fails predictably.

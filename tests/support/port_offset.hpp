@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "comlib/core/ports.hpp"
 #include "platform/net/net_settings.hpp"
 #include "platform/net/udp_socket.hpp"
 
@@ -13,8 +14,8 @@ inline int pick_port_offset() {
     for (int attempt = 0; attempt < 200; ++attempt) {
         const int offset = 200 + ((static_cast<int>(::getpid()) + attempt * 7) % 3000) * 4;
         bool all_free = true;
-        for (std::uint16_t base : {platform::kPlayerApiPort, platform::kDevicePort,
-                                   platform::kHostSearchPort, platform::kHostPort}) {
+        for (std::uint16_t base : {comlib::kPlayerApiPort, comlib::kDevicePort,
+                                   comlib::kHostSearchPort, comlib::kHostPort}) {
             platform::UdpSocket probe;
             if (!probe.open().ok() ||
                 !probe.bind("127.0.0.1", static_cast<std::uint16_t>(base + offset)).ok()) {

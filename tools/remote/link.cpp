@@ -1,3 +1,4 @@
+#include "comlib/core/ports.hpp"
 #include "tools/remote/link.hpp"
 
 #include <algorithm>
@@ -25,10 +26,10 @@ Status RemoteLink::open(const RemoteOptions& options) {
     const auto address = platform::parse_ipv4(options.device);
     if (!address) return Status(Errc::invalid_argument, "--device: not an IPv4 address: " + options.device);
     device_address_ = *address;
-    device_port_ = with_offset(platform::kDevicePort, options.port_offset);
-    search_port_ = with_offset(platform::kHostSearchPort, options.port_offset);
+    device_port_ = with_offset(comlib::kDevicePort, options.port_offset);
+    search_port_ = with_offset(comlib::kHostSearchPort, options.port_offset);
     listen_port_ = options.listen_port != 0 ? static_cast<std::uint16_t>(options.listen_port)
-                                            : with_offset(platform::kHostPort, options.port_offset);
+                                            : with_offset(comlib::kHostPort, options.port_offset);
     if (Status s = socket_.open(); !s) return s;
     return socket_.bind(platform::kAnyAddress, listen_port_);
 }

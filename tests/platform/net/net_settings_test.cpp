@@ -11,6 +11,10 @@ namespace {
 
 using platform::Errc;
 
+// The ports of the instrument, as the session library sets its offset for them.
+constexpr std::uint16_t kLowestBase = 50504;
+constexpr std::uint16_t kHighestBase = 50507;
+
 class NetSettings : public ::testing::Test {
 protected:
     void TearDown() override { platform::reset_net_settings(); }
@@ -18,10 +22,10 @@ protected:
 
 TEST_F(NetSettings, DefaultsAreTheWellKnownPortsAndAnyAddress) {
     EXPECT_EQ(platform::port_offset(), 0);
-    EXPECT_EQ(platform::port_with_offset(platform::kPlayerApiPort), 50504);
-    EXPECT_EQ(platform::port_with_offset(platform::kDevicePort), 50505);
-    EXPECT_EQ(platform::port_with_offset(platform::kHostSearchPort), 50506);
-    EXPECT_EQ(platform::port_with_offset(platform::kHostPort), 50507);
+    EXPECT_EQ(platform::port_with_offset(50504), 50504);
+    EXPECT_EQ(platform::port_with_offset(50505), 50505);
+    EXPECT_EQ(platform::port_with_offset(50506), 50506);
+    EXPECT_EQ(platform::port_with_offset(50507), 50507);
     EXPECT_EQ(platform::bind_address(), platform::kAnyAddress);
 }
 
@@ -37,13 +41,13 @@ TEST_F(NetSettings, OffsetIsAcceptedOnlyWhileEveryWellKnownPortStaysInRange) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.offset);
-        ASSERT_TRUE(platform::set_port_offset(7).ok());
-        const auto status = platform::set_port_offset(c.offset);
+        ASSERT_TRUE(platform::set_port_offset(7, kLowestBase, kHighestBase).ok());
+        const auto status = platform::set_port_offset(c.offset, kLowestBase, kHighestBase);
         EXPECT_EQ(status.ok(), c.accepted);
         if (c.accepted) {
             EXPECT_EQ(platform::port_offset(), c.offset);
-            EXPECT_EQ(int{platform::port_with_offset(platform::kPlayerApiPort)}, 50504 + c.offset);
-            EXPECT_EQ(int{platform::port_with_offset(platform::kHostPort)}, 50507 + c.offset);
+            EXPECT_EQ(int{platform::port_with_offset(50504)}, 50504 + c.offset);
+            EXPECT_EQ(int{platform::port_with_offset(50507)}, 50507 + c.offset);
         } else {
             EXPECT_EQ(status.code(), Errc::invalid_argument);
             EXPECT_EQ(platform::port_offset(), 7);
@@ -52,7 +56,7 @@ TEST_F(NetSettings, OffsetIsAcceptedOnlyWhileEveryWellKnownPortStaysInRange) {
 }
 
 TEST_F(NetSettings, OffsetAppliesToOtherPortsOnlyWhereItFits) {
-    ASSERT_TRUE(platform::set_port_offset(10000).ok());
+    ASSERT_TRUE(platform::set_port_offset(10000, kLowestBase, kHighestBase).ok());
     EXPECT_EQ(platform::port_with_offset(1000), 11000);
     EXPECT_EQ(platform::port_with_offset(60000), 60000);
 }
