@@ -1,6 +1,6 @@
 #include "comlib/console/command_line.hpp"
 
-#include "comlib/console/command_table.hpp"
+#include "comlib/core/command_table.hpp"
 #include "platform/text/scan.hpp"
 
 #include <limits>

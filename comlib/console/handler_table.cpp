@@ -5,7 +5,7 @@
 #include <array>
 
 #include "comlib/console/command_services.hpp"
-#include "comlib/console/command_table.hpp"
+#include "comlib/core/command_table.hpp"
 #include "comlib/console/handlers.hpp"
 
 namespace comlib {
