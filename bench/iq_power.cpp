@@ -25,7 +25,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-namespace stream = tamrel::stream;
+namespace stream = comlib;
 
 constexpr double kRecordBytesPerSecond = 280e6;
 

@@ -7,17 +7,15 @@
 #include "comlib/console/handlers.hpp"
 #include "comlib/stream/board_readings.hpp"
 #include "platform/text/format.hpp"
-#include "platform/text/scan.hpp"
 #include "tamrelapi/tamrel_api.hpp"
 
 namespace comlib {
 
 void cmd_capturebw(const Command& c) {
     Services& s = c.s;
-    int value = 0;
-    int unused = 0;
-    const int scanned = platform::scan(argument_text(c.line, c.word_end), u" %d %d", &value, &unused);
-    const ArgumentForm form = argument_form(scanned, 1);
+    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
+    const ArgumentForm form = in.form;
+    const std::int64_t value = in.value;
     if (form == ArgumentForm::usage || (form == ArgumentForm::write && value != 0 && value != 1)) {
         s.lines.usage(u"Usage(read) : capturebw", u"Usage(wrtie) : capturebw 0/1(8M/24M)");
         return;
@@ -59,13 +57,11 @@ void cmd_capturebw(const Command& c) {
 
 void cmd_t2recordiqrate(const Command& c) {
     Services& s = c.s;
-    unsigned value = 0;
-    int unused = 0;
-    const int scanned = platform::scan(argument_text(c.line, c.word_end), u" %u %d", &value, &unused);
-    const ArgumentForm form = argument_form(scanned, 1);
+    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
+    const ArgumentForm form = in.form;
     const Tm2LimitSet limits = s.device.limits();
-    if (form == ArgumentForm::usage ||
-        (form == ArgumentForm::write && (value < limits.record_iq_rate_min || value > limits.record_iq_rate_max))) {
+    if (form == ArgumentForm::usage || (form == ArgumentForm::write && (in.value < limits.record_iq_rate_min ||
+                                                                         in.value > limits.record_iq_rate_max))) {
         s.lines.status(u"Usage(read) : t2recordiqrate");
         s.lines.status(platform::format(u"Usage(wrtie) : t2recordiqrate [%u ~ %u]", limits.record_iq_rate_min,
                                         limits.record_iq_rate_max));
@@ -79,6 +75,7 @@ void cmd_t2recordiqrate(const Command& c) {
         bandwidth_line();
         return;
     }
+    const auto value = static_cast<unsigned>(in.value);  // within the limit set, so within 32 bits
     const TmMode_e mode = s.state.mode.load();
     const BoardPort& board = s.engine.ports().second();
     if (mode == TM_MODE_RECORD_PREVIEW) {

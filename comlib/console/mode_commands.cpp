@@ -6,7 +6,6 @@
 #include "comlib/console/command_line.hpp"
 #include "comlib/console/handlers.hpp"
 #include "platform/text/format.hpp"
-#include "platform/text/scan.hpp"
 
 namespace comlib {
 namespace {
@@ -16,10 +15,9 @@ constexpr int kMaxCaptureTimeS = 86'400;
 void mode_command(const Command& c, bool second, TmMode_e mode, const char16_t* read_help,
                   const char16_t* write_help) {
     Services& s = c.s;
-    int value = 0;
-    int unused = 0;
-    const int scanned = platform::scan(argument_text(c.line, c.word_end), u" %d %d", &value, &unused);
-    const ArgumentForm form = argument_form(scanned, 1);
+    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
+    const ArgumentForm form = in.form;
+    const std::int64_t value = in.value;
     if (form == ArgumentForm::read) {
         s.lines.mode_line(s.state.mode.load());
         return;
@@ -61,10 +59,9 @@ void cmd_t2preview(const Command& c) {
 
 void cmd_capturestoptype(const Command& c) {
     Services& s = c.s;
-    int value = 0;
-    int unused = 0;
-    const int scanned = platform::scan(argument_text(c.line, c.word_end), u" %d %d", &value, &unused);
-    const ArgumentForm form = argument_form(scanned, 1);
+    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
+    const ArgumentForm form = in.form;
+    const std::int64_t value = in.value;
     if (form == ArgumentForm::usage || (form == ArgumentForm::write && value != 0 && value != 1)) {
         s.lines.usage(u"Usage(read) : capturelimit", u"Usage(write) : capturelimit [0/1](manual/auto)");
         return;
@@ -80,10 +77,9 @@ void cmd_capturestoptype(const Command& c) {
 
 void cmd_capturetime(const Command& c) {
     Services& s = c.s;
-    int value = 0;
-    int unused = 0;
-    const int scanned = platform::scan(argument_text(c.line, c.word_end), u" %d %d", &value, &unused);
-    const ArgumentForm form = argument_form(scanned, 1);
+    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
+    const ArgumentForm form = in.form;
+    const std::int64_t value = in.value;
     if (form == ArgumentForm::read) {
         s.lines.status(platform::format(u"Record Time : %d Sec",
                                         static_cast<int>(s.state.settings.get(&_TmSettingBlock_t::CaptureTime))));

@@ -1,9 +1,11 @@
 #include "comlib/core/command_queue.hpp"
 
+namespace comlib {
+
 unsigned CommandQueue::push(const std::u16string& line) {
     {
         std::lock_guard lock(mutex_);
-        if (lines_.size() >= kCapacity) return kStatusQueueFull;
+        if (lines_.size() >= kCapacity) return status::kQueueFull;
         lines_.push_back(line);
     }
     arrived_.notify_one();
@@ -37,3 +39,5 @@ std::size_t CommandQueue::size() const {
     std::lock_guard lock(mutex_);
     return lines_.size();
 }
+
+}  // namespace comlib

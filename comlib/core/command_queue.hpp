@@ -14,10 +14,13 @@
 #include <optional>
 #include <string>
 
+#include "comlib/core/status_codes.hpp"
+
+namespace comlib {
+
 class CommandQueue {
 public:
     static constexpr std::size_t kCapacity = 5000;
-    static constexpr unsigned kStatusQueueFull = 6915;
 
     // Appends `line`; 0, or 6915 (the line is dropped) when kCapacity lines are waiting.
     unsigned push(const std::u16string& line);
@@ -35,3 +38,5 @@ private:
     std::deque<std::u16string> lines_;
     bool woken_ = false;
 };
+
+}  // namespace comlib

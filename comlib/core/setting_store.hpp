@@ -13,6 +13,8 @@
 
 #include "comlib/core/settings_block.hpp"
 
+namespace comlib {
+
 class SettingStore {
 public:
     template <typename T>
@@ -44,3 +46,5 @@ private:
     mutable std::mutex mutex_;
     _TmSettingBlock_t block_{};
 };
+
+}  // namespace comlib

@@ -28,20 +28,8 @@ std::u16string_view extension_of(std::u16string_view name) {
 // A last-write time as the record's time stamp: the local calendar time of that moment, to the
 // millisecond, as a FILETIME (file_time.hpp). 0 when it has no local calendar time.
 std::uint64_t local_file_time(std::chrono::system_clock::time_point when) {
-    using namespace std::chrono;
-    const auto since_epoch = when.time_since_epoch();
-    const auto whole = floor<seconds>(since_epoch);
-    const std::time_t seconds_since_epoch = static_cast<std::time_t>(whole.count());
-    std::tm parts{};
-    if (localtime_r(&seconds_since_epoch, &parts) == nullptr) return 0;
-    platform::LocalTime t;
-    t.year = parts.tm_year + 1900;
-    t.month = parts.tm_mon + 1;
-    t.day = parts.tm_mday;
-    t.hour = parts.tm_hour;
-    t.minute = parts.tm_min;
-    t.second = parts.tm_sec;
-    t.millisecond = static_cast<int>(duration_cast<milliseconds>(since_epoch - whole).count());
+    const platform::LocalTime t = platform::local_time_of(when);
+    if (t.year == 0) return 0;  // not convertible
     return file_time_from_local(t).value_or(0);
 }
 

@@ -1,5 +1,7 @@
 #include "comlib/stream/block_queue.hpp"
 
+namespace comlib {
+
 BlockQueue::BlockQueue(std::size_t capacity) : slots_(capacity == 0 ? 1 : capacity, nullptr) {}
 
 std::size_t BlockQueue::size() const {
@@ -63,3 +65,5 @@ void BlockQueue::wake() {
     }
     changed_.notify_all();
 }
+
+}  // namespace comlib

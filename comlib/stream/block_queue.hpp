@@ -20,6 +20,8 @@
 #include <mutex>
 #include <vector>
 
+namespace comlib {
+
 class BlockQueue {
 public:
     explicit BlockQueue(std::size_t capacity);
@@ -48,3 +50,5 @@ private:
     std::size_t count_ = 0;
     std::uint64_t wakes_ = 0;  // bumped by wake(), so a waiter can tell it was woken
 };
+
+}  // namespace comlib

@@ -1,5 +1,7 @@
 #include "comlib/stream/gps_line_queue.hpp"
 
+namespace comlib {
+
 std::size_t GpsLineQueue::size() const {
     std::lock_guard lock(mutex_);
     return lines_.size();
@@ -23,3 +25,5 @@ void GpsLineQueue::clear() {
     std::lock_guard lock(mutex_);
     lines_.clear();
 }
+
+}  // namespace comlib

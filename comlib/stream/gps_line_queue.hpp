@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+namespace comlib {
+
 class GpsLineQueue {
 public:
     static constexpr std::size_t kLimit = 64;
@@ -26,3 +28,5 @@ private:
     mutable std::mutex mutex_;
     std::deque<std::u16string> lines_;
 };
+
+}  // namespace comlib

@@ -14,7 +14,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace tamrel::stream {
+namespace comlib {
 
 namespace {
 
@@ -205,4 +205,4 @@ std::uint64_t iq_sum_squares(const std::int16_t* data, std::uint32_t count) {
     return sum;
 }
 
-}  // namespace tamrel::stream
+}  // namespace comlib

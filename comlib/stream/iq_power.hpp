@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-namespace tamrel::stream {
+namespace comlib {
 
 // The two 64-bit sums: lane[0] holds the sum of I², lane[1] the sum of Q². Laid out as one
 // 128-bit value so the vector path stores it in one go.
@@ -63,4 +63,4 @@ bool iq_power_vectorised();
 
 }  // namespace detail
 
-}  // namespace tamrel::stream
+}  // namespace comlib

@@ -18,6 +18,8 @@
 
 #include "comlib/stream/iq_power.hpp"
 
+namespace comlib {
+
 class SecondMeter {
 public:
     // A fresh measurement at `samples_per_second`: empty window, power sum 0, no second counted.
@@ -38,7 +40,7 @@ public:
             const std::uint32_t window = window_.load(std::memory_order_relaxed);
             std::uint32_t take = count;
             if (per_second > 0 && per_second - window < take) take = per_second - window;
-            power_sum_ += tamrel::stream::iq_sum_squares(samples, take);
+            power_sum_ += comlib::iq_sum_squares(samples, take);
             window_.store(window + take, std::memory_order_relaxed);
             samples += std::size_t{take} * 2;
             count -= take;
@@ -72,3 +74,5 @@ private:
     std::atomic<std::uint32_t> window_{0};
     std::atomic<std::uint32_t> seconds_{0};
 };
+
+}  // namespace comlib

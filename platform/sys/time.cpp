@@ -12,19 +12,23 @@ namespace {
 std::atomic<std::uint32_t> g_tick_offset{0};
 }
 
-LocalTime local_time() {
-    timespec now{};
+LocalTime local_time() { return local_time_of(std::chrono::system_clock::now()); }
+
+LocalTime local_time_of(std::chrono::system_clock::time_point when) {
+    using namespace std::chrono;
+    const auto since_epoch = when.time_since_epoch();
+    const auto whole = floor<seconds>(since_epoch);
+    const auto seconds_since_epoch = static_cast<std::time_t>(whole.count());
     LocalTime result;
-    if (clock_gettime(CLOCK_REALTIME, &now) != 0) return result;
     std::tm parts{};
-    if (localtime_r(&now.tv_sec, &parts) == nullptr) return result;
+    if (localtime_r(&seconds_since_epoch, &parts) == nullptr) return result;
     result.year = parts.tm_year + 1900;
     result.month = parts.tm_mon + 1;
     result.day = parts.tm_mday;
     result.hour = parts.tm_hour;
     result.minute = parts.tm_min;
     result.second = parts.tm_sec;
-    result.millisecond = static_cast<int>(now.tv_nsec / 1000000);
+    result.millisecond = static_cast<int>(duration_cast<milliseconds>(since_epoch - whole).count());
     result.day_of_week = parts.tm_wday;
     return result;
 }

@@ -3,6 +3,7 @@
 // millisecond tick that wraps at 2^32 like the tick count the code was written against, and
 // sleeps.
 
+#include <chrono>
 #include <cstdint>
 
 namespace platform {
@@ -20,6 +21,8 @@ struct LocalTime {
 
 // The current local time (time zone of the process).
 LocalTime local_time();
+// The local time of `when`; all fields 0 when the system cannot convert it.
+LocalTime local_time_of(std::chrono::system_clock::time_point when);
 
 // Milliseconds since an arbitrary start, modulo 2^32. Compare ticks only through
 // tick_elapsed(), which stays right across the wrap.

@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 
 TEST(BlockQueue, KeepsOrderAndRefusesBeyondCapacity) {
     std::vector<std::uint8_t> ring(5);
-    BlockQueue queue(3);
+    comlib::BlockQueue queue(3);
     EXPECT_EQ(queue.front(), nullptr);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(queue.push(&ring[static_cast<std::size_t>(i)]));
     EXPECT_FALSE(queue.push(&ring[3]));
@@ -41,7 +41,7 @@ TEST(BlockQueue, KeepsOrderAndRefusesBeyondCapacity) {
 TEST(BlockQueue, EveryBlockArrivesOnceAndInOrderBetweenTwoThreads) {
     constexpr std::size_t kBlocks = 20'000;
     std::vector<std::uint8_t> ring(kBlocks);
-    BlockQueue queue(7);
+    comlib::BlockQueue queue(7);
     std::thread producer([&] {
         for (std::size_t i = 0; i < kBlocks;) {
             if (queue.push(&ring[i])) {
@@ -63,7 +63,7 @@ TEST(BlockQueue, EveryBlockArrivesOnceAndInOrderBetweenTwoThreads) {
 }
 
 TEST(BlockQueue, WakeEndsAWaitThatHasNoLimitInSight) {
-    BlockQueue queue(2);
+    comlib::BlockQueue queue(2);
     std::atomic<bool> returned{false};
     std::thread waiter([&] {
         EXPECT_FALSE(queue.wait_for_item(std::chrono::hours(1)));

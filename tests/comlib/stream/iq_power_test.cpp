@@ -11,13 +11,13 @@
 
 namespace {
 
-using tamrel::stream::iq_power_groups;
-using tamrel::stream::iq_sum_power;
-using tamrel::stream::iq_sum_power_double;
-using tamrel::stream::iq_sum_power_from_last;
-using tamrel::stream::iq_sum_squares;
-using tamrel::stream::IqPowerLanes;
-namespace detail = tamrel::stream::detail;
+using comlib::iq_power_groups;
+using comlib::iq_sum_power;
+using comlib::iq_sum_power_double;
+using comlib::iq_sum_power_from_last;
+using comlib::iq_sum_squares;
+using comlib::IqPowerLanes;
+namespace detail = comlib::detail;
 
 constexpr std::uint64_t kMaxSquare = 1'073'741'824;  // (-32768)², 2^30
 

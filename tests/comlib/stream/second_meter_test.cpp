@@ -20,7 +20,7 @@ struct Second {
 
 // Feeds `blocks` blocks whose sample n (running index over the stream) has I = 1 and Q = 0 when
 // n is even, I = Q = 1 when odd, so a second's sum tells which samples it holds.
-std::vector<Second> feed_blocks(SecondMeter& meter, std::uint32_t blocks, std::vector<std::int16_t>& block) {
+std::vector<Second> feed_blocks(comlib::SecondMeter& meter, std::uint32_t blocks, std::vector<std::int16_t>& block) {
     std::vector<Second> seconds;
     std::uint64_t index = 0;
     for (std::uint32_t b = 0; b < blocks; ++b) {
@@ -37,7 +37,7 @@ std::vector<Second> feed_blocks(SecondMeter& meter, std::uint32_t blocks, std::v
 }
 
 TEST(SecondMeter, HundredBlocksAtTenMegasamplesMakeTwoSeconds) {
-    SecondMeter meter;
+    comlib::SecondMeter meter;
     meter.start(10'000'000);
     std::vector<std::int16_t> block(2 * kBlockSamples);
     const std::vector<Second> seconds = feed_blocks(meter, 100, block);
@@ -52,7 +52,7 @@ TEST(SecondMeter, HundredBlocksAtTenMegasamplesMakeTwoSeconds) {
 }
 
 TEST(SecondMeter, TheFirstBoundaryFallsInsideBlock39) {
-    SecondMeter meter;
+    comlib::SecondMeter meter;
     meter.start(10'000'000);
     std::vector<std::int16_t> block(2 * kBlockSamples);
     EXPECT_TRUE(feed_blocks(meter, 38, block).empty());
@@ -62,7 +62,7 @@ TEST(SecondMeter, TheFirstBoundaryFallsInsideBlock39) {
 }
 
 TEST(SecondMeter, EveryBoundaryInsideABlockCompletesASecond) {
-    SecondMeter meter;
+    comlib::SecondMeter meter;
     meter.start(1'000);  // a block spans 262 whole seconds
     std::vector<std::int16_t> block(2 * kBlockSamples);
     const std::vector<Second> seconds = feed_blocks(meter, 2, block);
@@ -75,7 +75,7 @@ TEST(SecondMeter, EveryBoundaryInsideABlockCompletesASecond) {
 }
 
 TEST(SecondMeter, AnOddRateSplitsSamplesAtTheExactBoundary) {
-    SecondMeter meter;
+    comlib::SecondMeter meter;
     meter.start(3);
     std::vector<std::int16_t> samples = {1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0};
     std::vector<std::uint64_t> sums;
@@ -88,7 +88,7 @@ TEST(SecondMeter, AnOddRateSplitsSamplesAtTheExactBoundary) {
 }
 
 TEST(SecondMeter, AZeroRateNeverCompletesASecond) {
-    SecondMeter meter;
+    comlib::SecondMeter meter;
     meter.start(0);
     std::vector<std::int16_t> block(2 * kBlockSamples, 5);
     bool called = false;
@@ -97,7 +97,7 @@ TEST(SecondMeter, AZeroRateNeverCompletesASecond) {
 }
 
 TEST(SecondMeter, StoppingTheFeedLeavesTheRestOfTheBlockUncounted) {
-    SecondMeter meter;
+    comlib::SecondMeter meter;
     meter.start(1'000);
     std::vector<std::int16_t> block(2 * kBlockSamples, 1);
     int calls = 0;
@@ -113,12 +113,12 @@ TEST(SecondMeter, LevelIsTheMeanSquarePerComponentAgainstFullScale) {
     // I = Q = 1000 over a second: mean square 10^6 per component.
     const std::uint32_t rate = 10'000'000;
     const std::uint64_t sum = 2ULL * rate * 1'000'000ULL;
-    EXPECT_NEAR(SecondMeter::dbfs(sum, rate), 60.0 - 90.30899, 1e-9);
+    EXPECT_NEAR(comlib::SecondMeter::dbfs(sum, rate), 60.0 - 90.30899, 1e-9);
     // The gain line's power at gain 0 and no calibration: -39.7 after rounding.
-    const double power = 0.0 + SecondMeter::dbfs(sum, rate) - 11.3 + 1.888;
+    const double power = 0.0 + comlib::SecondMeter::dbfs(sum, rate) - 11.3 + 1.888;
     EXPECT_NEAR(power, -39.72, 0.005);
     const std::uint64_t full = 2ULL * rate * (32768ULL * 32768ULL);
-    EXPECT_NEAR(SecondMeter::dbfs(full, rate) - 11.3 + 1.888, -9.412, 0.001);
+    EXPECT_NEAR(comlib::SecondMeter::dbfs(full, rate) - 11.3 + 1.888, -9.412, 0.001);
 }
 
 }  // namespace
