@@ -228,7 +228,7 @@ unsigned ModeController::pause_hd_radio(const BoardPort& board) {
     const PlayPosition& position = player_.position();
     auto offset = static_cast<std::int64_t>(rate * 4.0 * static_cast<double>(position.elapsed_s.load()));
     if (offset % 4 != 0) offset += 4 - offset % 4;
-    player_.move_to(static_cast<std::uint64_t>(offset) + position.start_offset.load());
+    player_.move_project_to(static_cast<std::uint64_t>(offset) + position.start_offset.load());
     send_mode_packet(TM_CMD_HDR_PAUSE);
     state_.set_run_status(status::kRunPaused);
     lines_.status(u"HD Radio Pause");

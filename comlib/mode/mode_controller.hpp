@@ -49,11 +49,14 @@ public:
     // ---- Lock held.
     unsigned start(const BoardPort& board, TmMode_e mode);
     unsigned stop(const BoardPort& board, TmMode_e mode);
+    // The data threads of the current mode again. The exported TmBeginThread_PushPop calls it
+    // without the lock, as a host restarting the threads of a mode it holds still.
+    void begin_data_threads(const BoardPort& board);
+
+    // ---- Taking the lock itself.
     // Starts record preview as a start does (graph reset, preview packet, run status) when idle
     // and connected; anything else is left as it is.
     void start_record_preview(const BoardPort& board);
-    // The data threads of the current mode again (TmBeginThread_PushPop).
-    void begin_data_threads(const BoardPort& board);
 
     // The host's graphs: reset for a capture mode, time "1" for play.
     void send_graph_init(TmMode_e mode);

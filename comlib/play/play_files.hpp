@@ -43,6 +43,10 @@ public:
 
     // Moves the push side to byte `position` of the recording.
     void reposition(std::uint64_t position);
+    // Seeks the project's sample file, when it is open, to `position` (HD Radio vectors).
+    void seek_project(std::uint64_t position) {
+        if (project_.is_open()) (void)project_.seek(static_cast<std::int64_t>(position));
+    }
     // The file of the set that holds byte `position`, with the set's position lines.
     unsigned position_in_set(std::uint64_t position);
     unsigned info(_TmMultiplePlayFileInfo_t* destination, unsigned index) const;

@@ -77,7 +77,6 @@ unsigned Player::open_project_files(const std::u16string& sample_path) {
 }
 
 unsigned Player::open_set_files(int kind) {
-    files_.set_kind(kind);
     if (const unsigned result = files_.open_set(set_list(kind)); result != 0) return result;
     position_at_elapsed();
     return 0;

@@ -80,6 +80,11 @@ public:
     void relaunch_at(const BoardPort& board, std::uint64_t position);
     // Both positions set to byte `position`, and the push side moved there.
     void move_to(std::uint64_t position);
+    // Both positions set to byte `position` and the project's sample file seeked there (HD Radio).
+    void move_project_to(std::uint64_t position) {
+        position_.set_both(position);
+        files_.seek_project(position);
+    }
     // Both positions from the elapsed seconds, and the push side moved there.
     void position_at_elapsed();
     // Moves play to whole second `seconds`: while play runs the threads are stopped, the

@@ -9,10 +9,10 @@ void DataEvent::Text::assign(std::u16string_view text) {
     std::copy_n(text.data(), units, data.data());
 }
 
-bool DataEventQueue::post(const DataEvent& event) {
+bool DataEventQueue::post(const DataEvent& event, std::chrono::milliseconds max_wait) {
     {
-        std::lock_guard lock(mutex_);
-        if (count_ == kCapacity) {
+        std::unique_lock lock(mutex_);
+        if (!room_.wait_for(lock, max_wait, [this] { return count_ < kCapacity; })) {
             ++dropped_;
             return false;
         }
@@ -31,7 +31,18 @@ bool DataEventQueue::take(DataEvent& event, std::chrono::milliseconds timeout) {
     event = ring_[head_];
     head_ = (head_ + 1) % kCapacity;
     --count_;
+    lock.unlock();
+    room_.notify_one();
     return true;
+}
+
+void DataEventQueue::clear() {
+    {
+        std::lock_guard lock(mutex_);
+        head_ = 0;
+        count_ = 0;
+    }
+    room_.notify_all();
 }
 
 void DataEventQueue::wake() {

@@ -8,9 +8,10 @@
 // The meaning of `kind` and of the fields belongs to the component whose data threads post the
 // event (record/capture_events.hpp, play/play_events.hpp); the engine only carries it.
 //
-// Thread-safety: post() may be called from any thread and never blocks; take() is for the
-// reporter thread. A queue that is full drops the event and counts it (dropped()), which only a
-// reporter stuck for hundreds of seconds could cause.
+// Thread-safety: post() may be called from any thread; take() is for the reporter thread. A full
+// queue makes post() wait for room, at most `max_wait`: at low sample rates one block holds
+// hundreds of seconds, and the pop thread posts them in one burst. Only a reporter stuck past the
+// wait drops an event; the drop is counted (dropped()) and the engine logs it at stop.
 
 #include <array>
 #include <chrono>
@@ -43,19 +44,23 @@ struct DataEvent {
 
 class DataEventQueue {
 public:
-    static constexpr std::size_t kCapacity = 256;
+    static constexpr std::size_t kCapacity = 1024;
 
-    // Appends `event`; false (the event is dropped and counted) when the queue is full.
-    bool post(const DataEvent& event);
+    // Appends `event`, waiting up to `max_wait` for room; false (the event is dropped and
+    // counted) when none came.
+    bool post(const DataEvent& event, std::chrono::milliseconds max_wait);
     // Takes the oldest event, waiting up to `timeout`; false when none came.
     bool take(DataEvent& event, std::chrono::milliseconds timeout);
     void wake();
     bool empty() const;
+    // Forgets every event still queued (for a launch, when no reporter runs).
+    void clear();
     std::uint64_t dropped() const;
 
 private:
     mutable std::mutex mutex_;
     std::condition_variable arrived_;
+    std::condition_variable room_;
     std::array<DataEvent, kCapacity> ring_{};
     std::size_t head_ = 0;
     std::size_t count_ = 0;

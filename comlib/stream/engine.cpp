@@ -4,10 +4,12 @@
 #include "comlib/stream/engine.hpp"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace comlib {
 namespace {
@@ -52,18 +54,24 @@ bool Engine::launch(BlockSource& source, BlockSink& sink, EventHandler& reporter
     run_.store(1, std::memory_order_release);
     reporting_.store(true);
     stop_event_.reset();
+    events_.clear();  // nothing of an earlier run reaches this run's reporter
+    // The reporter first: nothing may be posted that no one will send.
     auto report = platform::Thread::start("tm-report", [this, &reporter] { report_loop(reporter); });
-    auto push = platform::Thread::start("tm-push", [this, &source] { push_loop(source); });
-    auto pop = platform::Thread::start("tm-pop", [this, &sink] { pop_loop(sink); });
-    if (report.ok()) report_thread_ = std::move(report.value());
-    if (push.ok()) push_thread_ = std::move(push.value());
-    if (pop.ok()) pop_thread_ = std::move(pop.value());
-    if (!report.ok() || !push.ok() || !pop.ok()) {
-        stop();
-        lines_.status(u"Data thread start failed");
-        return false;
+    if (report.ok()) {
+        report_thread_ = std::move(report.value());
+        auto push = platform::Thread::start("tm-push", [this, &source] { push_loop(source); });
+        if (push.ok()) {
+            push_thread_ = std::move(push.value());
+            auto pop = platform::Thread::start("tm-pop", [this, &sink] { pop_loop(sink); });
+            if (pop.ok()) {
+                pop_thread_ = std::move(pop.value());
+                return true;
+            }
+        }
     }
-    return true;
+    stop();
+    lines_.status(u"Data thread start failed");
+    return false;
 }
 
 void Engine::stop() {
@@ -76,6 +84,16 @@ void Engine::stop() {
     reporting_.store(false);
     events_.wake();
     report_thread_.join();
+    report_drops();
+}
+
+void Engine::report_drops() {
+    const std::uint64_t dropped = events_.dropped();
+    if (dropped == reported_drops_) return;
+    const std::string line = "tamrel: the reporter fell behind; " + std::to_string(dropped - reported_drops_) +
+                             " report(s) of the data threads were not sent\n";
+    (void)!::write(STDERR_FILENO, line.data(), line.size());
+    reported_drops_ = dropped;
 }
 
 void Engine::signal_stop() {

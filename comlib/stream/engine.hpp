@@ -18,6 +18,7 @@
 // allocated and freed only while no data thread runs. signal_stop()/join() are for shut-down.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -62,6 +63,8 @@ public:
     static constexpr std::size_t kRingBlocks = 500;
     static constexpr std::size_t kSampleBufferBytes = kBlockBytes * kRingBlocks;  // 500 MiB
     static constexpr std::size_t kSampleBufferHugeAlign = 2 << 20;  // a huge page, a multiple of 4096
+    // How long a data thread waits for the reporter to make room before an event is dropped.
+    static constexpr std::chrono::milliseconds kEventRoomWait{2000};
 
     Engine(const SessionEnv& env, SessionState& state, const HostLines& lines);
     ~Engine();
@@ -84,14 +87,15 @@ public:
     bool launch(BlockSource& source, BlockSink& sink, EventHandler& reporter);
     void stop();
     bool threads_running() const;
-    // Shut-down: the run flag cleared and every wait woken, nothing joined; join() afterwards.
+    // The run flag cleared and every wait woken, nothing joined: for shut-down (join()
+    // afterwards) and for a pause that silences play before its stop().
     void signal_stop();
     void join();
 
     // For the data threads: whether to go on, a pause that ends at stop, and reporting.
     bool running() const { return run_.load(std::memory_order_acquire) == 1; }
     void wait(unsigned ms) { (void)stop_event_.wait_for(ms); }
-    void post(const DataEvent& event) { (void)events_.post(event); }
+    void post(const DataEvent& event) { (void)events_.post(event, kEventRoomWait); }
 
     BlockQueue& queue() { return queue_; }
     const BlockQueue& queue() const { return queue_; }
@@ -105,6 +109,8 @@ private:
     void push_loop(BlockSource& source);
     void pop_loop(BlockSink& sink);
     void report_loop(EventHandler& reporter);
+    // Logs the events dropped since the last stop (never expected; see DataEventQueue).
+    void report_drops();
 
     const HostLines& lines_;
     BoardPorts ports_;
@@ -113,6 +119,7 @@ private:
     DataEventQueue events_;
     std::atomic<unsigned> run_{0};
     std::atomic<bool> reporting_{false};
+    std::uint64_t reported_drops_ = 0;  // the controller's caller (stop())
     platform::Event stop_event_{platform::Event::Reset::manual};
     platform::Thread push_thread_;
     platform::Thread pop_thread_;

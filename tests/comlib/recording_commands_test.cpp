@@ -199,6 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
         ModeUsageCase{u"record", {u"Mode:INIT"}},
         ModeUsageCase{u"record 2", {u"Usage(read) : record", u"Usage(write) : record [0/1](Stop/Start)"}},
         ModeUsageCase{u"record 1 1", {u"Usage(read) : record", u"Usage(write) : record [0/1](Stop/Start)"}},
+        // 2^32 + 1: refused, not wrapped to "record 1"
+        ModeUsageCase{u"record 4294967297", {u"Usage(read) : record", u"Usage(write) : record [0/1](Stop/Start)"}},
         ModeUsageCase{u"preview x", {u"Usage(read) : preview", u"Usage(write) : preview [0/1](Stop/Start)"}},
         ModeUsageCase{u"t2record 3", {u"Usage(read) : t2record", u"Usage(write) : t2record [0/1](Stop/Start)"}},
         ModeUsageCase{u"t2preview", {u"Mode:INIT"}},
