@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <fstream>
 
 #include "comlib/core/ports.hpp"
+#include "comlib/core/session_env.hpp"
 #include "platform/sys/time.hpp"
 #include "tamrelapi/tamrel_api.hpp"
 #include "session_fixture.hpp"
@@ -110,6 +113,34 @@ TEST_F(PeriodicTest, DriveFiguresGoToTheHostEveryFourSecondsWithTheLowSpaceNotic
     ASSERT_TRUE(low.has_value());
     EXPECT_EQ(low->cmd, 44U);
     EXPECT_EQ(low->rw, 152U);
+}
+
+// A clock the test steps by hand, handed to the session through its environment.
+class SteppedClock final : public comlib::Clock {
+public:
+    std::uint32_t tick_ms() const override { return tick.load(); }
+    void sleep_ms(std::uint32_t ms) const override { tick.fetch_add(ms); }
+    mutable std::atomic<std::uint32_t> tick{1'000};
+};
+
+TEST_F(PeriodicTest, DriveReportsFollowTheClockOfTheSessionsEnvironment) {
+    session_.reset();  // its socket holds the device port
+    SteppedClock clock;
+    comlib::SessionEnv env = comlib::SessionEnv::process();
+    env.clock = &clock;
+    auto session = std::make_unique<CTamrelComMFC>(env);
+    session->SetMainWndHandle(&window_);
+    ASSERT_EQ(session->CreateUDP_Socket(), 0);
+    CTamrelComMFCTestPeer::set_connected(*session, true);
+    clock.tick += 3'999;
+    CTamrelComMFCTestPeer::status_pass(*session);
+    EXPECT_FALSE(next(200).has_value()) << "figures sent before 4 s had passed on the session's clock";
+    clock.tick += 1;
+    CTamrelComMFCTestPeer::status_pass(*session);
+    auto figures = next();
+    ASSERT_TRUE(figures.has_value());
+    EXPECT_EQ(figures->cmd, 43U);
+    EXPECT_EQ(figures->rw, 4U);
 }
 
 TEST_F(PeriodicTest, LocalMonitorLineShowsTheFifoLevelInMiB) {
