@@ -7,9 +7,7 @@
 
 #include "comlib/gps/gps_port.hpp"
 #include "platform/serial/serial_devices.hpp"
-#include "platform/sys/time.hpp"
 #include "tamrelapi/alt_pci_qsys.hpp"
-
 
 namespace comlib {
 namespace {
