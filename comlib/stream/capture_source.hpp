@@ -3,7 +3,7 @@
 // preview). It reads whole 1 MiB blocks from the board into the ring; once per second of samples
 // it takes the GPS receiver's newest sentence for the pop side; it offers spectrum blocks to the
 // status thread; and while the queue is full with capture selected it reports that to the host
-// at most every 2 s (as an event, CaptureEvent::queue_full).
+// at most every 2 s (as the event kCaptureQueueFull).
 //
 // Thread-safety: begin() is for the mode controller's caller while no data thread runs; fill()
 // and queue_full() run on the push thread. The GPS hand-over queue and the accept flag may be
