@@ -5,7 +5,6 @@
 #include "comlib/console/console.hpp"
 
 #include <chrono>
-#include <utility>
 
 #include "comlib/console/command_line.hpp"
 #include "tamrelapi/tamrel_api.hpp"
@@ -18,18 +17,8 @@ constexpr std::chrono::milliseconds kIdlePoll{10};
 }  // namespace
 
 bool Console::start() {
-    auto started = platform::Thread::start("tm-console", [this] { run(); });
-    if (!started.ok()) return false;
-    thread_ = std::move(started.value());
-    return true;
-}
-
-bool Console::wait_for(unsigned ms) {
-    // A console that has ended is joined here; one still running is left for join().
-    if (!thread_.joinable()) return true;
-    if (!thread_.wait_for(ms)) return false;
-    thread_.join();
-    return true;
+    thread_ = platform::Thread::start_or_empty("tm-console", [this] { run(); });
+    return thread_.joinable();
 }
 
 void Console::run() {

@@ -3,7 +3,7 @@
 // echoes each, runs its command and closes every command with the line ">". On its way out it
 // closes the device.
 //
-// Thread-safety: start(), wait_for() and join() are for the host's thread; execute() runs on
+// Thread-safety: start(), join_within() and join() are for the host's thread; execute() runs on
 // the console thread (tests call it directly on an idle session).
 
 #include <string>
@@ -19,7 +19,8 @@ public:
     Console(Services& services, StopSignal& stop) : services_(services), stop_(stop) {}
 
     bool start();
-    bool wait_for(unsigned ms);
+    // Joins the console if it ends within `ms`; true when none is left (see platform::Thread).
+    bool join_within(unsigned ms) { return thread_.join_within(ms); }
     void join() { thread_.join(); }
     bool running() const { return thread_.joinable() && !thread_.finished(); }
 

@@ -19,12 +19,6 @@ constexpr unsigned kIdleStatusPeriodMs = 300;
 constexpr unsigned kThreadWaitMs = 1000;
 
 short tenths_rounded(float db) { return static_cast<short>(db * 10.0F + 0.5F); }
-
-template <typename Body>
-platform::Thread start_thread(const char* name, Body body) {
-    auto started = platform::Thread::start(name, body);
-    return started.ok() ? std::move(started.value()) : platform::Thread{};
-}
 }  // namespace
 
 Periodic::Periodic(const SessionEnv& env, SessionState& state, const HostLines& lines, CommandQueue& queue,
@@ -44,7 +38,7 @@ Periodic::Periodic(const SessionEnv& env, SessionState& state, const HostLines& 
       last_drive_report_tick_(env.clock->tick_ms()) {}
 
 bool Periodic::start_status() {
-    status_ = start_thread("tm-status", [this] { run_status(); });
+    status_ = platform::Thread::start_or_empty("tm-status", [this] { run_status(); });
     return status_.joinable();
 }
 
@@ -53,22 +47,17 @@ bool Periodic::start_follower() {
     follower_.join();  // a follower that already ended
     follower_stop_.store(false);
     follower_stop_event_.reset();
-    follower_ = start_thread("tm-follower", [this] { run_follower(); });
+    follower_ = platform::Thread::start_or_empty("tm-follower", [this] { run_follower(); });
     return follower_.joinable();
 }
 
 void Periodic::stop_follower() {
     follower_stop_.store(true);
     follower_stop_event_.set();
-    if (follower_.joinable() && follower_.wait_for(kThreadWaitMs)) follower_.join();
+    (void)follower_.join_within(kThreadWaitMs);
 }
 
-bool Periodic::wait_status(unsigned ms) {
-    if (!status_.joinable()) return true;
-    if (!status_.wait_for(ms)) return false;
-    status_.join();
-    return true;
-}
+bool Periodic::wait_status(unsigned ms) { return status_.join_within(ms); }
 
 void Periodic::join() {
     follower_.join();

@@ -17,17 +17,6 @@ constexpr unsigned kPowerRegisterSpace = 1;
 constexpr unsigned kPowerRegister = 0x8004;
 constexpr unsigned kPowerOffBit = 0x100;
 
-// Waits up to kThreadWaitMs for `thread`; when it has ended it is joined. A thread that is still
-// running is left for the final join.
-void wait_and_release(platform::Thread& thread) {
-    if (thread.joinable() && thread.wait_for(kThreadWaitMs)) thread.join();
-}
-
-template <typename Body>
-platform::Thread start_thread(const char* name, Body body) {
-    auto started = platform::Thread::start(name, body);
-    return started.ok() ? std::move(started.value()) : platform::Thread{};
-}
 }  // namespace
 
 SessionParts::SessionParts(const SessionEnv& environment)
@@ -64,8 +53,8 @@ void SessionParts::begin_threads() {
     const bool console_started = console.start();
     const bool status_started = periodic.start_status();
     const bool follower_started = periodic.start_follower();
-    udp_receive_ = start_thread("tm-udp-recv", [this] { link.receive_main(); });
-    api_receive_ = start_thread("tm-api-recv", [this] { link.receive_api(); });
+    udp_receive_ = platform::Thread::start_or_empty("tm-udp-recv", [this] { link.receive_main(); });
+    api_receive_ = platform::Thread::start_or_empty("tm-api-recv", [this] { link.receive_api(); });
     for (bool started : {console_started, status_started, follower_started, udp_receive_.joinable(),
                          api_receive_.joinable()}) {
         if (!started) lines.status(u"Thread start failed");
@@ -82,15 +71,15 @@ void SessionParts::terminate_threads() {
     gps.close_serial();
     // 3. Closing the main socket ends the blocking receive.
     link.close_main_socket();
-    wait_and_release(udp_receive_);
+    (void)udp_receive_.join_within(kThreadWaitMs);  // one still running is joined at the end
     // 4. The same for the player-remote API socket.
     link.close_api_socket();
-    wait_and_release(api_receive_);
+    (void)api_receive_.join_within(kThreadWaitMs);
     // 5. The follower has its own stop flag.
     periodic.stop_follower();
     // 6. Watchdog/status, then console (which closes the device on its way out).
     (void)periodic.wait_status(kThreadWaitMs);
-    (void)console.wait_for(kThreadWaitMs);
+    (void)console.join_within(kThreadWaitMs);
 }
 
 void SessionParts::join_threads() {

@@ -65,4 +65,16 @@ void Thread::join() {
     done_.reset();
 }
 
+bool Thread::join_within(std::uint32_t ms) {
+    if (!joinable()) return true;
+    if (!wait_for(ms)) return false;
+    join();
+    return true;
+}
+
+Thread Thread::start_or_empty(std::string name, std::function<void()> body) {
+    auto started = start(std::move(name), std::move(body));
+    return started.ok() ? std::move(started.value()) : Thread{};
+}
+
 }  // namespace platform

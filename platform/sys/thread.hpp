@@ -30,6 +30,9 @@ public:
 
     // Starts `body` on a new thread named `name` (the first 15 bytes show in ps/top/gdb).
     static Result<Thread> start(std::string name, std::function<void()> body);
+    // The same, for owners that report a failed start by testing joinable(): a thread that
+    // could not be started is returned empty.
+    static Thread start_or_empty(std::string name, std::function<void()> body);
 
     // True while a thread was started and not yet joined.
     bool joinable() const { return thread_.joinable(); }
@@ -39,6 +42,9 @@ public:
     bool wait_for(std::uint32_t ms) const;
     // Waits without limit for the body to return and releases the thread.
     void join();
+    // Waits up to `ms` for the body to return and joins it then; true when no thread is left.
+    // A thread still running after the wait stays, for join().
+    bool join_within(std::uint32_t ms);
 
 private:
     struct Done {

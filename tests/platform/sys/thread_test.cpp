@@ -29,6 +29,18 @@ TEST(Thread, WaitWithTimeoutOnAThreadThatDoesNotEnd) {
     EXPECT_TRUE(thread.wait_for(0));  // a joined (or never started) thread counts as ended
 }
 
+TEST(Thread, JoinWithinJoinsOnlyAThreadThatEndedInTime) {
+    Event release;
+    Thread thread = Thread::start_or_empty("held", [&release] { release.wait_for(60'000); });
+    ASSERT_TRUE(thread.joinable());
+    EXPECT_FALSE(thread.join_within(20));  // still running: kept for a later join
+    EXPECT_TRUE(thread.joinable());
+    release.set();
+    EXPECT_TRUE(thread.join_within(10'000));
+    EXPECT_FALSE(thread.joinable());
+    EXPECT_TRUE(thread.join_within(0));  // nothing left to join
+}
+
 TEST(Thread, DestructorJoinsSoTheBodyNeverOutlivesItsData) {
     std::atomic<int> value{0};
     {
