@@ -76,14 +76,7 @@ bool Engine::launch(BlockSource& source, BlockSink& sink, EventHandler& reporter
 
 void Engine::stop() {
     signal_stop();
-    // No limit on the joins: both threads poll the run flag at least every block transfer, and
-    // nothing they use may be freed or reused before they have ended.
-    push_thread_.join();
-    pop_thread_.join();
-    // The reporter sends what the data threads posted, then ends.
-    reporting_.store(false);
-    events_.wake();
-    report_thread_.join();
+    join();
     report_drops();
 }
 
@@ -103,8 +96,11 @@ void Engine::signal_stop() {
 }
 
 void Engine::join() {
+    // No limit on the joins: both threads poll the run flag at least every block transfer, and
+    // nothing they use may be freed or reused before they have ended.
     push_thread_.join();
     pop_thread_.join();
+    // The reporter sends what the data threads posted, then ends.
     reporting_.store(false);
     events_.wake();
     report_thread_.join();
