@@ -37,7 +37,6 @@ public:
     // Opens every file of a set, or none: 0, or 6912.
     unsigned open_set(const std::vector<TmPlayListEntry>& files);
     void close();
-    bool project_open() const { return project_.is_open(); }
     // Where the next read of the push side starts in its current file; ~0 when none is open.
     std::uint64_t read_position() const { return current_ != nullptr ? current_->tell() : ~0ULL; }
 

@@ -111,13 +111,9 @@ void Player::halt(const BoardPort& board) {
     engine_.queue().clear();
 }
 
-void Player::move_to(std::uint64_t position) {
+void Player::relaunch_at(const BoardPort& board, std::uint64_t position) {
     position_.set_both(position);
     files_.reposition(position);
-}
-
-void Player::relaunch_at(const BoardPort& board, std::uint64_t position) {
-    move_to(position);
     board.prepare_play(state_.settings.get(&_TmSettingBlock_t::PlayIQRate));
     (void)launch(board);
 }

@@ -78,8 +78,6 @@ public:
     // play DMA with them (halt), then play goes on from byte `position` (relaunch).
     void halt(const BoardPort& board);
     void relaunch_at(const BoardPort& board, std::uint64_t position);
-    // Both positions set to byte `position`, and the push side moved there.
-    void move_to(std::uint64_t position);
     // Both positions set to byte `position` and the project's sample file seeked there (HD Radio).
     void move_project_to(std::uint64_t position) {
         position_.set_both(position);

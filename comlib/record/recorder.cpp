@@ -11,7 +11,6 @@
 #include "platform/fs/file.hpp"
 #include "platform/fs/file_ops.hpp"
 #include "platform/text/format.hpp"
-#include "tamrelapi/tamrel_api.hpp"
 
 namespace comlib {
 namespace {
@@ -66,10 +65,11 @@ void Recorder::prepare_next_names() {
     project_override_.clear();
 }
 
-bool Recorder::launch(const BoardPort& board, TmMode_e mode, bool with_files) {
+bool Recorder::launch(const BoardPort& board, TmMode_e mode) {
+    const bool recording = mode == TM_MODE_RECORD;
     state_.mode.store(mode);
     source_.begin(board, mode);
-    sink_.begin(board, mode, with_files ? &sample_file_ : nullptr, with_files ? &project_file_ : nullptr);
+    sink_.begin(board, mode, recording ? &sample_file_ : nullptr, recording ? &project_file_ : nullptr);
     return engine_.launch(source_, sink_, sink_);
 }
 
@@ -123,7 +123,7 @@ unsigned Recorder::start_record(const BoardPort& board) {
     (void)project_file_.flush();
 
     source_.gps_accept.store(1);
-    const unsigned started = board.start_capture([&] { return launch(board, TM_MODE_RECORD, true); });
+    const unsigned started = board.start_capture([&] { return launch(board, TM_MODE_RECORD); });
     if (started != 0) {
         // The board did not start: no recording, and no files that look like one.
         abandon_start(board);
@@ -141,14 +141,9 @@ unsigned Recorder::start_preview(const BoardPort& board, TmMode_e mode) {
     const bool full_band = mode == TM_MODE_FULL_BAND_PREVIEW;
     if (!full_band) source_.gps_accept.store(1);
     engine_.fill_ring();
-    unsigned rate = board.apply_capture_rate(state_, engine_.figures);
-    if (board.second()) {
-        // The rate the board runs at, read back after the session's choice was applied.
-        if (env_.device->Tm2RecordGetIQRate(rate) == 0) state_.settings.set(&_TmSettingBlock_t::RecordIQRate, rate);
-        engine_.figures.set_capture_samples(rate);
-    }
+    board.confirm_capture_rate(state_, engine_.figures, board.apply_capture_rate(state_, engine_.figures));
     if (full_band) engine_.preview.start_full_band();
-    const unsigned started = board.start_capture([&] { return launch(board, mode, false); });
+    const unsigned started = board.start_capture([&] { return launch(board, mode); });
     if (started != 0) {
         // The board did not start: the preview is not running.
         abandon_start(board);

@@ -50,8 +50,9 @@ public:
     void set_name_override(const std::u16string& sample, const std::u16string& project);
     std::u16string name_override() const;
 
-    // Starts the data threads of capture mode `mode` (the mode set, the halves readied).
-    bool launch(const BoardPort& board, TmMode_e mode) { return launch(board, mode, mode == TM_MODE_RECORD); }
+    // Starts the data threads of capture mode `mode` (the mode set, the halves readied); a
+    // recording writes its files.
+    bool launch(const BoardPort& board, TmMode_e mode);
 
     CaptureSource& source() { return source_; }
     CaptureSink& sink() { return sink_; }
@@ -59,8 +60,6 @@ public:
 
 private:
     void choose_names(std::u16string& sample, std::u16string& project) const;
-    // Starts the data threads of `mode` with the capture halves.
-    bool launch(const BoardPort& board, TmMode_e mode, bool with_files);
     // A start that failed after the board was asked: GPS off, board and threads stopped, INIT.
     void abandon_start(const BoardPort& board);
 

@@ -32,6 +32,7 @@ public:
         figures.set_capture_bandwidth(static_cast<_TmBWType_e>(bandwidth));
         return figures.capture_samples[0].load();
     }
+    void confirm_capture_rate(SessionState&, StreamFigures&, unsigned) const override {}
     unsigned start_capture(const std::function<bool()>& launch) const override {
         settle_fifo();
         if (const unsigned started = device_.Start(); started != 0) return started;
@@ -85,6 +86,11 @@ public:
         }
         figures.set_capture_samples(rate);
         return rate;
+    }
+    void confirm_capture_rate(SessionState& state, StreamFigures& figures, unsigned applied) const override {
+        unsigned rate = applied;
+        if (device_.Tm2RecordGetIQRate(rate) == 0) state.settings.set(&_TmSettingBlock_t::RecordIQRate, rate);
+        figures.set_capture_samples(rate);
     }
     unsigned start_capture(const std::function<bool()>& launch) const override {
         device_.Tm2SetDMAInitCtrl(true, 0);

@@ -44,6 +44,9 @@ public:
     // Puts the session's capture rate (bandwidth or record I/Q rate) on the board and sets the
     // sample counts from it; the samples per second in force.
     virtual unsigned apply_capture_rate(SessionState& state, StreamFigures& figures) const = 0;
+    // A preview takes the rate the board actually runs at (read back after `applied` was set),
+    // into the settings and the sample counts; the first generation's bandwidth needs no check.
+    virtual void confirm_capture_rate(SessionState& state, StreamFigures& figures, unsigned applied) const = 0;
     // Starts the board's capture and, in the order the board needs, the data threads
     // (`launch`, false when they could not start). 0, or the status that failed; on failure the
     // caller stops whatever did start.
