@@ -44,6 +44,9 @@ public:
     void close_main_socket();
     int create_api_socket();
     void close_api_socket();
+    // Both sockets, before any session thread starts: a line that sends (a "connect" typed
+    // first) must find the main socket open. A failure is reported as a status line; false then.
+    bool open_sockets();
     // Resets the host to its defaults: loopback, the host port.
     void reset_host();
 
@@ -83,7 +86,7 @@ public:
     // True once when the counter has run out; it is set back to 60.
     bool expired();
 
-    // ---- Receiving (the receive threads).
+    // ---- Receiving (the receive threads), on the sockets open_sockets() opened.
     void receive_main();
     void receive_api();
     // One datagram of the main socket, as the receive thread hands it on.
@@ -96,7 +99,7 @@ public:
 private:
     int open_bound(platform::UdpSocket& socket, std::uint16_t base_port);
     using DatagramHandler = void (Link::*)(std::uint8_t* buffer, std::size_t size, std::uint32_t source_be);
-    void receive_loop(platform::UdpSocket& socket, int (Link::*create)(), DatagramHandler handle);
+    void receive_loop(platform::UdpSocket& socket, DatagramHandler handle);
     void handle_api_request(std::uint8_t* buffer, std::size_t size, std::uint32_t source_be);
     unsigned send_raw_chunks(const sockaddr_in* destination, const void* data, int length, std::uint32_t cmd,
                              bool pace);

@@ -3,6 +3,7 @@
 // player-remote API thread frames the API's datagrams for its processor.
 
 #include <cstring>
+#include <initializer_list>
 
 #include "comlib/remote/link.hpp"
 
@@ -19,10 +20,22 @@ std::uint32_t read_u32(const std::uint8_t* bytes, std::size_t offset) {
 }
 }  // namespace
 
-void Link::receive_loop(platform::UdpSocket& socket, int (Link::*create)(), DatagramHandler handle) {
-    if (const int created = (this->*create)(); created != 0) {
-        lines_.status(created == kSocketBindFailed ? u"bind() Error" : u"socket() Error");
-        return;
+bool Link::open_sockets() {
+    bool opened = true;
+    for (int (Link::*create)() : {&Link::create_main_socket, &Link::create_api_socket}) {
+        if (const int created = (this->*create)(); created != 0) {
+            lines_.status(created == kSocketBindFailed ? u"bind() Error" : u"socket() Error");
+            opened = false;
+        }
+    }
+    return opened;
+}
+
+void Link::receive_loop(platform::UdpSocket& socket, DatagramHandler handle) {
+    {
+        // A socket that could not be opened was reported by open_sockets().
+        std::lock_guard lock(socket_mutex_);
+        if (!socket.is_open()) return;
     }
     alignas(8) std::uint8_t buffer[TM_PACKET_MAX_RECEIVE];
     while (!stop_.requested()) {
@@ -40,9 +53,9 @@ void Link::receive_loop(platform::UdpSocket& socket, int (Link::*create)(), Data
     }
 }
 
-void Link::receive_main() { receive_loop(udp_socket_, &Link::create_main_socket, &Link::handle_datagram); }
+void Link::receive_main() { receive_loop(udp_socket_, &Link::handle_datagram); }
 
-void Link::receive_api() { receive_loop(api_socket_, &Link::create_api_socket, &Link::handle_api_request); }
+void Link::receive_api() { receive_loop(api_socket_, &Link::handle_api_request); }
 
 void Link::handle_datagram(std::uint8_t* buffer, std::size_t size, std::uint32_t source_be) {
     // Nothing shorter than a header is a packet; the header fields are read only when received.

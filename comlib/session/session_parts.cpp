@@ -50,6 +50,7 @@ void SessionParts::begin_threads() {
     bool expected = false;
     if (!g_threads_started.compare_exchange_strong(expected, true)) return;
     stop.clear();
+    (void)link.open_sockets();  // before the console can run a line that sends
     const bool console_started = console.start();
     const bool status_started = periodic.start_status();
     const bool follower_started = periodic.start_follower();

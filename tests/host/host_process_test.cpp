@@ -277,3 +277,33 @@ TEST_F(HostTest, PlaysARecordingBackFromTheConsole) {
     keep_alive.join();
     ::close(sender);
 }
+
+// "connect" typed as the very first line reaches the host: both sockets are open before the
+// console can run a line. The race this guards against lost the reply in about one start in
+// five, so the start is repeated.
+TEST_F(HostTest, ConnectTypedFirstAlwaysSendsItsReply) {
+    const int listener = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    at.sin_port = htons(static_cast<std::uint16_t>(comlib::kHostPort + std::stoi(offset_)));
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+    constexpr int kStarts = 25;
+    constexpr std::size_t kConnectReplyBytes = 20 + 216;  // header and the settings block
+    for (int start = 0; start < kStarts; ++start) {
+        HostProcess host(args({"--device", "sim1", "--exit-on-eof"}));
+        host.write_line("connect");
+        host.close_stdin();
+        ASSERT_EQ(host.wait_exit(), 0) << host.errors();
+        ASSERT_TRUE(host.has_line("Connect:Ok")) << host.output();
+        pollfd ready{listener, POLLIN, 0};
+        ASSERT_EQ(::poll(&ready, 1, 5000), 1) << "start " << start << ": no connect reply";
+        std::uint32_t packet[128] = {};
+        const ssize_t size = ::recv(listener, packet, sizeof packet, 0);
+        EXPECT_EQ(size, static_cast<ssize_t>(kConnectReplyBytes)) << "start " << start;
+        EXPECT_EQ(packet[1], 1U) << "start " << start;  // connect
+        EXPECT_EQ(packet[2], 2U) << "start " << start;  // acknowledged
+    }
+    ::close(listener);
+}
