@@ -21,6 +21,8 @@
 #include "comlib/play/player.hpp"
 #include "comlib/record/recorder.hpp"
 #include "comlib/remote/link.hpp"
+#include "comlib/storage/copy_worker.hpp"
+#include "comlib/storage/drive_monitor.hpp"
 #include "comlib/storage/drives.hpp"
 #include "comlib/stream/engine.hpp"
 
@@ -33,6 +35,8 @@ struct Services {
     CommandQueue& queue;
     Link& link;
     Drives& drives;
+    DriveMonitor& monitor;
+    CopyWorker& copier;
     Engine& engine;
     Recorder& recorder;
     Player& player;

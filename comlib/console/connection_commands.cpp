@@ -53,7 +53,7 @@ void cmd_disconnect(const Command& c) {
         }
     }
     s.link.to_host(TM_CMD_DISCONNECT, TM_RW_ACK, 0, nullptr);
-    // The file copy worker, which a disconnect cancels, is not built yet.
+    s.copier.cancel();  // a copy the host can no longer follow is not finished
     s.state.connection.store(0);
     s.state.settings.set(&_TmSettingBlock_t::Connected, 0);
     s.lines.set_static_text(TM_STATIC_CONNECT, u"Off");

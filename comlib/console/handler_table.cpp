@@ -35,6 +35,17 @@ CommandHandler command_handler(std::size_t row) {
         table[TM_CMD_LOGREQUEST] = &cmd_logrequest;
         table[TM_CMD_FOLDERLIST] = &cmd_folderlist;
         table[TM_CMD_FILELIST] = &cmd_filelist;
+        table[TM_CMD_CAPTUREFILE] = &cmd_capturefile;
+        table[TM_CMD_DELETEFILE] = &cmd_deletefile;
+        table[TM_CMD_DELETEFILEEX] = &cmd_deletefileex;
+        table[TM_CMD_RENAMESRCFILE] = &cmd_renamesrcfile;
+        table[TM_CMD_RENAMEDSTFILE] = &cmd_renamedstfile;
+        table[TM_CMD_STORAGE] = &cmd_storage;
+        table[TM_CMD_DRIVE] = &cmd_drive;
+        table[TM_CMD_RESCANDISK] = &cmd_rescandisk;
+        table[TM_CMD_COPYDSTDRIVE] = &cmd_copydstdrive;
+        table[TM_CMD_COPYSRCFILE] = &cmd_copysrcfile;
+        table[TM_CMD_COPYCANCLE] = &cmd_copycancle;
         table[TM_CMD_T2PLAY_START] = &cmd_t2play;
         table[TM_CMD_T2PLAYPAUSE] = &cmd_t2playpause;
         table[TM_CMD_T2PLAYRESUME] = &cmd_t2playresume;

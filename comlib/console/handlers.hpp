@@ -92,4 +92,21 @@ void play_file_command(const Command& c, int which);
 void cmd_folderlist(const Command& c);
 void cmd_filelist(const Command& c);
 
+// ---- Naming, deleting and renaming recordings (file_commands.cpp).
+void cmd_capturefile(const Command& c);
+void cmd_deletefile(const Command& c);
+void cmd_deletefileex(const Command& c);
+void cmd_renamesrcfile(const Command& c);
+void cmd_renamedstfile(const Command& c);
+
+// ---- Storage and the working drive (drive_commands.cpp).
+void cmd_storage(const Command& c);
+void cmd_drive(const Command& c);
+void cmd_rescandisk(const Command& c);
+
+// ---- The copy worker's requests (copy_commands.cpp).
+void cmd_copydstdrive(const Command& c);
+void cmd_copysrcfile(const Command& c);
+void cmd_copycancle(const Command& c);
+
 }  // namespace comlib

@@ -10,22 +10,12 @@
 #include "comlib/console/command_line.hpp"
 #include "comlib/console/handlers.hpp"
 #include "comlib/files/file_info.hpp"
+#include "comlib/files/file_names.hpp"
 #include "platform/fs/drive_table.hpp"
 #include "platform/fs/file_ops.hpp"
 
 namespace comlib {
 namespace {
-
-// The text after the last '.', in lower case (ASCII letters only); empty without a '.'.
-std::u16string lower_extension(const std::u16string& path) {
-    const std::size_t dot = path.rfind(u'.');
-    if (dot == std::u16string::npos) return {};
-    std::u16string extension = path.substr(dot + 1);
-    for (char16_t& ch : extension) {
-        if (ch >= u'A' && ch <= u'Z') ch = static_cast<char16_t>(ch - u'A' + u'a');
-    }
-    return extension;
-}
 
 bool file_exists(const platform::DriveTable& drives, const std::u16string& path) {
     auto found = platform::exists(drives, path);

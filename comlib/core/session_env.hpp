@@ -1,16 +1,19 @@
 #pragma once
 // SessionEnv: everything outside the session that its components reach — the device library,
-// the drive table, the file catalogue, the network settings and the clock — handed to the session
-// when it is made. The session never reaches a process-wide object on its own; a test builds an
-// environment of its own (another drive table, a clock it steps, network settings with a port
-// offset) and hands it in.
+// the drive table, the file catalogue, the network settings, the clock and the disk rescan
+// command — handed to the session when it is made. The session never reaches a process-wide
+// object on its own; a test builds an environment of its own (another drive table, a clock it
+// steps, network settings with a port offset, a rescan command) and hands it in.
 //
 // Thread-safety: the environment is fixed for the session's life and read from every thread.
 // What it points to states its own rules (the device library and the drive table are safe from
 // any thread; the file catalogue is used by the console thread only).
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "comlib/core/export.hpp"
 #include "comlib/core/ports.hpp"
 
 class CTamrelAPI;
@@ -45,6 +48,13 @@ public:
     virtual void sleep_ms(std::uint32_t ms) const = 0;
 };
 
+// The command that asks the operating system to look for disks again (the host's
+// --rescan-command), run without a shell, and how long it may take.
+struct RescanCommand {
+    std::vector<std::string> argv;  // empty: none is configured
+    unsigned timeout_ms = 60'000;
+};
+
 struct SessionEnv {
     const CTamrelAPI* device;
     const CPLXIO* board_registers;  // the first generation's local bus (power, FPGA version)
@@ -56,10 +66,14 @@ struct SessionEnv {
     CTmFileManage* catalogue;
     const NetSettings* net;
     const Clock* clock;
+    const RescanCommand* rescan;
 
     // The process-wide objects: the device library, the process's drive table, file catalogue,
-    // network settings and clock.
+    // network settings, clock and rescan command.
     static const SessionEnv& process();
 };
+
+// The rescan command of the process; set by the host before it makes the session.
+TM_EXPORT void set_process_rescan_command(std::vector<std::string> argv);
 
 }  // namespace comlib

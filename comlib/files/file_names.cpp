@@ -38,6 +38,17 @@ std::u16string sample_path_of(const std::u16string& project_path) {
     return replace_extension(project_path, std::u16string(kSampleExtension));
 }
 
+std::u16string lower_extension(std::u16string_view path) {
+    const std::u16string name = file_name(path);
+    const std::size_t dot = name.rfind(u'.');
+    if (dot == std::u16string::npos) return {};
+    std::u16string extension = name.substr(dot + 1);
+    for (char16_t& ch : extension) {
+        if (ch >= u'A' && ch <= u'Z') ch = static_cast<char16_t>(ch - u'A' + u'a');
+    }
+    return extension;
+}
+
 std::u16string black_box_file_name(std::u16string_view base, int index, std::u16string_view extension) {
     return platform::format(u"%s_%04d.%s", base, index, extension);
 }

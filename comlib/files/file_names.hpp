@@ -24,6 +24,8 @@ std::u16string file_name(std::u16string_view path);
 // The name without its extension: from after the last separator to before the last '.' of the
 // name (the whole name when it has no '.').
 std::u16string file_title(std::u16string_view path);
+// The text after the last '.' of the name, ASCII letters in lower case; empty without a '.'.
+std::u16string lower_extension(std::u16string_view path);
 // The folder with its final separator ("" when `path` has none).
 std::u16string file_folder(std::u16string_view path);
 // `path` with its name replaced by `name`, the folder kept.

@@ -3,6 +3,7 @@
 
 #include "comlib/notify/periodic.hpp"
 
+#include <array>
 #include <netinet/in.h>
 
 #include "platform/sys/time.hpp"
@@ -153,8 +154,8 @@ void Periodic::status_pass() {
     if (state_.connected() && platform::tick_elapsed(last_drive_report_tick_, now) >= kDriveReportMs) {
         last_drive_report_tick_ = now;
         drives_.update_size();
-        const std::int32_t figures[3] = {drives_.total_gb(), drives_.free_gb(), drives_.used_gb()};
-        link_.to_host(TM_CMD_DRIVE_SIZE, TM_RW_NOTIFY, sizeof figures, figures);
+        const std::array<std::int32_t, 3> figures = drives_.figures();
+        link_.to_host(TM_CMD_DRIVE_SIZE, TM_RW_NOTIFY, sizeof figures, figures.data());
         if (drives_.low_space() && state_.mode.load() == TM_MODE_RECORD) {
             link_.to_host(TM_CMD_RECORD_NOTICE, TM_RW_LOW_SPACE);
         }

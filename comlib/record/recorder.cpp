@@ -114,6 +114,11 @@ unsigned Recorder::start_record(const BoardPort& board) {
     }
     sample_file_ = std::move(*sample_file);
     project_file_ = std::move(*project_file);
+    {
+        std::lock_guard lock(names_mutex_);
+        writing_sample_ = *sample_posix;
+        writing_project_ = *project_posix;
+    }
 
     engine_.fill_ring();
     const unsigned rate = board.apply_capture_rate(state_, engine_.figures);
@@ -162,7 +167,28 @@ unsigned Recorder::close_files() {
     if (sample_file_.is_open()) (void)sample_file_.close(platform::CloseSync::sync);
     if (project_file_.is_open()) (void)project_file_.close();
     sink_.stop_writing();
+    std::lock_guard lock(names_mutex_);
+    writing_sample_.clear();
+    writing_project_.clear();
     return 0;
+}
+
+bool Recorder::is_writing(const std::u16string& windows_path) const {
+    auto posix = env_.drives->resolve(windows_path);
+    if (!posix) return false;
+    const auto holds = [&](const std::string& written) {
+        if (written.empty() || written.compare(0, posix->size(), *posix) != 0) return false;
+        return written.size() == posix->size() || written[posix->size()] == '/' || posix->back() == '/';
+    };
+    std::lock_guard lock(names_mutex_);
+    return holds(writing_sample_) || holds(writing_project_);
+}
+
+std::u16string Recorder::next_sample_path() const {
+    std::u16string sample;
+    std::u16string project;
+    choose_names(sample, project);
+    return sample;
 }
 
 }  // namespace comlib

@@ -8,8 +8,8 @@
 // be made fails the start with nothing left behind, and the board is not started.
 //
 // Thread-safety: the starts, stops and close_files() are for the mode controller's caller (the
-// controller's lock), or for shut-down once no data thread runs. The name override is guarded
-// by names_mutex_; the halves state their own rules.
+// controller's lock), or for shut-down once no data thread runs. The name override and the
+// paths being written are guarded by names_mutex_ (is_writing() is for any thread); the halves state their own rules.
 
 #include <mutex>
 #include <string>
@@ -50,6 +50,12 @@ public:
     void set_name_override(const std::u16string& sample, const std::u16string& project);
     std::u16string name_override() const;
 
+    // True while a recording writes the file at `windows_path` (its sample or project file) or
+    // a file inside the folder at `windows_path`.
+    bool is_writing(const std::u16string& windows_path) const;
+    // The sample-file path the next recording gets: the operator's name, else the generated one.
+    std::u16string next_sample_path() const;
+
     // Starts the data threads of capture mode `mode` (the mode set, the halves readied); a
     // recording writes its files.
     bool launch(const BoardPort& board, TmMode_e mode);
@@ -77,6 +83,9 @@ private:
     mutable std::mutex names_mutex_;
     std::u16string sample_override_;
     std::u16string project_override_;
+    // The open recording's files as paths on this machine; empty when none is open.
+    std::string writing_sample_;
+    std::string writing_project_;
 };
 
 }  // namespace comlib

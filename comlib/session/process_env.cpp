@@ -1,6 +1,6 @@
 // The process-wide environment: the device library, the process's drive table, file catalogue,
-// network settings and clock. Composed here, at the top, so that no component reaches a
-// process-wide object on its own.
+// network settings, clock and rescan command. Composed here, at the top, so that no component
+// reaches a process-wide object on its own.
 
 #include "comlib/core/session_env.hpp"
 #include "comlib/files/file_manage.hpp"
@@ -30,14 +30,21 @@ public:
     void sleep_ms(std::uint32_t ms) const override { platform::sleep_ms(ms); }
 };
 
+RescanCommand& process_rescan() {
+    static RescanCommand rescan;
+    return rescan;
+}
+
 }  // namespace
+
+void set_process_rescan_command(std::vector<std::string> argv) { process_rescan().argv = std::move(argv); }
 
 const SessionEnv& SessionEnv::process() {
     static const CTamrelAPI device;
     static const ProcessNetSettings net;
     static const ProcessClock clock;
     static const SessionEnv env{&device,  &gc_PLXIO,          &gc_RfDC, &gc_RfAtten, &gc_AltPciQSys, &gc_AD9789,
-                                &platform::process_drives(), &tm_file_manage(), &net, &clock};
+                                &platform::process_drives(), &tm_file_manage(), &net, &clock, &process_rescan()};
     return env;
 }
 

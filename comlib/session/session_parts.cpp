@@ -23,6 +23,8 @@ SessionParts::SessionParts(const SessionEnv& environment)
     : env(environment),
       link(env, state, lines, queue, stop),
       drives(env, state, lines),
+      monitor(env, state, lines, queue, link, [this] { return player.file_path(); }),
+      copier(env, lines, link, [this](const std::u16string& path) { return recorder.is_writing(path); }),
       engine(env, state, lines),
       recorder(env, state, lines, link, drives, engine),
       player(env, state, lines, link, engine),
@@ -30,7 +32,7 @@ SessionParts::SessionParts(const SessionEnv& environment)
       periodic(env, state, lines, queue, link, drives, engine, player, modes, stop),
       gps(env, state),
       device(env, state, lines, drives, engine, player, gps, [this] { begin_threads(); }),
-      services{env, state, lines, queue, link, drives, engine, recorder, player, modes, periodic, device, gps},
+      services{env, state, lines, queue, link, drives, monitor, copier, engine, recorder, player, modes, periodic, device, gps},
       console(services, stop) {
     flag_init();
     (void)engine.allocate_ring();
@@ -68,8 +70,9 @@ void SessionParts::terminate_threads() {
     queue.wake();
     // The data threads end on their own once their run flag is clear; the mode stays as it was.
     engine.signal_stop();
-    // 2. The GPS receiver's port (the copy thread stops here once it exists).
+    // 2. The GPS receiver's port and the copy thread (its unfinished copy is removed).
     gps.close_serial();
+    copier.cancel();
     // 3. Closing the main socket ends the blocking receive.
     link.close_main_socket();
     (void)udp_receive_.join_within(kThreadWaitMs);  // one still running is joined at the end
@@ -88,13 +91,14 @@ void SessionParts::join_threads() {
     api_receive_.join();
     periodic.join();
     console.join();
+    copier.join();
     // Last the data threads: with the console and the watchdog gone no controller call can be
     // joining them at the same time.
     engine.join();
 }
 
 unsigned SessionParts::running_threads() const {
-    unsigned running = periodic.running_threads() + (console.running() ? 1U : 0U);
+    unsigned running = periodic.running_threads() + (console.running() ? 1U : 0U) + (copier.running() ? 1U : 0U);
     for (const platform::Thread* t : {&udp_receive_, &api_receive_}) {
         if (t->joinable() && !t->finished()) ++running;
     }

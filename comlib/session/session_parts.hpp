@@ -26,6 +26,8 @@
 #include "comlib/play/player.hpp"
 #include "comlib/record/recorder.hpp"
 #include "comlib/remote/link.hpp"
+#include "comlib/storage/copy_worker.hpp"
+#include "comlib/storage/drive_monitor.hpp"
 #include "comlib/storage/drives.hpp"
 #include "comlib/stream/engine.hpp"
 #include "platform/sys/thread.hpp"
@@ -40,7 +42,8 @@ struct SessionParts {
 
     // Every default of the session (TmFlagInit).
     void flag_init();
-    // The console, status, follower and both receive threads, once per process.
+    // The console, status, follower and both receive threads, once per process (the copy
+    // thread comes and goes with its requests).
     void begin_threads();
     // Stops every thread in order, waiting a bounded time for each; join_threads() then joins
     // any that outlived its wait. Nothing the threads use is freed before they have ended.
@@ -57,6 +60,8 @@ struct SessionParts {
     CommandQueue queue;
     Link link;
     Drives drives;
+    DriveMonitor monitor;
+    CopyWorker copier;
     Engine engine;
     Recorder recorder;
     Player player;

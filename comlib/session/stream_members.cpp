@@ -127,6 +127,22 @@ unsigned CTamrelComMFC::TmPlayPosition_WER(std::uint64_t position) { return part
 void CTamrelComMFC::TmCheckDrive(_TmDriveLetterType_e drive) { parts_->drives.check_drive(drive); }
 void CTamrelComMFC::TmCheckCopyDrive(_TmDriveLetterType_e drive) { parts_->drives.check_copy_drive(drive); }
 void CTamrelComMFC::UpdateSSDSize() { parts_->drives.update_size(); }
+void CTamrelComMFC::ExternalDriveRemoved(_TmDriveLetterType_e drive) { parts_->monitor.drive_removed(drive); }
+unsigned CTamrelComMFC::TmExternalRemovedInfoNoti() {
+    parts_->monitor.send_drive_list();
+    return 0;
+}
+void CTamrelComMFC::TmRescanDisk() { (void)parts_->monitor.rescan(); }
+void CTamrelComMFC::CopyFileBeginThread() { parts_->copier.begin(); }
+void CTamrelComMFC::CopyFileCancelThread() { parts_->copier.cancel(); }
+unsigned CTamrelComMFC::TmCopyFileListInit() {
+    parts_->copier.clear();
+    return 0;
+}
+unsigned CTamrelComMFC::TmCopyAddFileList(_TmCopyFileList_t request) {
+    parts_->copier.add(request);
+    return 0;
+}
 
 // ---- What the host program reads ----------------------------------------------------------------
 _TmSettingBlock_t CTamrelComMFC::SettingBlock() const { return parts_->state.settings.snapshot(); }

@@ -22,6 +22,7 @@
 #include "comlib/core/settings_block.hpp"
 #include "comlib/core/types.hpp"
 #include "comlib/files/file_info.hpp"
+#include "comlib/storage/copy_request.hpp"
 #include "comlib/core/export.hpp"
 #include "platform/host/host_window.hpp"
 
@@ -180,10 +181,23 @@ public:
     unsigned TmPlayPosition_BBR(std::uint64_t position);
     unsigned TmPlayPosition_WER(std::uint64_t position);
 
-    // ---- Storage ----------------------------------------------------------------------------
+    // ---- Storage: drives and the file copy worker -----------------------------------------
     void TmCheckDrive(_TmDriveLetterType_e drive);
     void TmCheckCopyDrive(_TmDriveLetterType_e drive);
     void UpdateSSDSize();
+    // The host saw a drive disappear: what uses it is stopped (the console's stop command is
+    // queued) and the host is told.
+    void ExternalDriveRemoved(_TmDriveLetterType_e drive);
+    // Sends the list of present drives; 0.
+    unsigned TmExternalRemovedInfoNoti();
+    // Runs the disk rescan command (the host's --rescan-command) for at most 60 s.
+    void TmRescanDisk();
+    void CopyFileBeginThread();
+    // Discards the copy list and ends the copy in progress (waiting up to 3 s); its files are
+    // removed.
+    void CopyFileCancelThread();
+    unsigned TmCopyFileListInit();
+    unsigned TmCopyAddFileList(_TmCopyFileList_t request);
 
     // ---- What the host program reads (its "sink check" compares the play output with these) --
     _TmSettingBlock_t SettingBlock() const;

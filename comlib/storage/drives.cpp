@@ -58,6 +58,16 @@ std::u16string Drives::capture_project_path() const {
     return capture_project_path_;
 }
 
+void Drives::set_rename_source(std::u16string path) {
+    std::lock_guard lock(names_mutex_);
+    rename_source_ = std::move(path);
+}
+
+std::u16string Drives::rename_source() const {
+    std::lock_guard lock(names_mutex_);
+    return rename_source_;
+}
+
 void Drives::update_size() {
     const char16_t letter = drive_letter(state_.settings.get(&_TmSettingBlock_t::DriveIndex));
     int total = 0;

@@ -4,9 +4,11 @@
 // record request into a preview). The file copy worker and the copy drive join it here.
 //
 // Thread-safety: every member may be called from any thread. The sizes and the flag are
-// atomics; the capture names are guarded by names_mutex_.
+// atomics; the capture names and the rename source are guarded by names_mutex_.
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -32,10 +34,16 @@ public:
 
     std::u16string capture_file_path() const;
     std::u16string capture_project_path() const;
+    // Total, free and used GB as packet 43/4 carries them.
+    std::array<std::int32_t, 3> figures() const { return {total_gb(), free_gb(), used_gb()}; }
     int total_gb() const { return total_gb_.load(); }
     int free_gb() const { return free_gb_.load(); }
     int used_gb() const { return used_gb_.load(); }
     bool low_space() const { return low_space_.load() == 1; }
+
+    // The path "renamesrcfile" stored for the next "renamedstfile".
+    void set_rename_source(std::u16string path);
+    std::u16string rename_source() const;
 
 private:
     const SessionEnv& env_;
@@ -44,6 +52,7 @@ private:
     mutable std::mutex names_mutex_;
     std::u16string capture_file_path_;
     std::u16string capture_project_path_;
+    std::u16string rename_source_;
     std::atomic<int> total_gb_{0};
     std::atomic<int> free_gb_{0};
     std::atomic<int> used_gb_{0};

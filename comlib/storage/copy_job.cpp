@@ -1,0 +1,323 @@
+// One copy request: choosing the destination names, copying the sample data in pieces with
+// progress, rewriting the project file's line 1, and removing whatever an unfinished copy left.
+
+#include "comlib/storage/copy_job.hpp"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "comlib/core/log_status.hpp"
+#include "comlib/core/status_codes.hpp"
+#include "comlib/files/capture_name.hpp"
+#include "comlib/files/file_info.hpp"
+#include "comlib/files/file_keys.hpp"
+#include "comlib/files/file_names.hpp"
+#include "comlib/files/project_header.hpp"
+#include "platform/fs/file.hpp"
+#include "platform/fs/file_ops.hpp"
+#include "platform/fs/piece_copy.hpp"
+#include "platform/text/format.hpp"
+#include "platform/text/utf.hpp"
+
+namespace comlib {
+namespace {
+
+constexpr std::u16string_view kCopyPrefix = u"copy-";
+// A copy's names must fit the file records the listings send (99 units and the NUL).
+constexpr std::size_t kMaxNameUnits = kFileInfoNameUnits - 1;
+constexpr std::size_t kProjectChunkBytes = 1U << 20;
+constexpr std::uint32_t kSingleFileProgress = 50;
+
+CopyOutcome failed(unsigned status, std::u16string text) {
+    return {CopyOutcome::Kind::failed, status, std::move(text)};
+}
+
+std::u16string describe(const platform::Status& status) { return platform::from_utf8(status.describe()); }
+
+bool path_taken(const platform::DriveTable& drives, const std::u16string& path) {
+    auto found = platform::exists(drives, path);
+    return !found || *found;  // a path that cannot be checked is not used
+}
+
+// Puts "copy-" in front of every name while any of them is taken in `folder`. False when the
+// names would grow too long for a file record.
+bool choose_free_names(const platform::DriveTable& drives, const std::u16string& folder,
+                       std::vector<std::u16string>& names) {
+    for (;;) {
+        bool taken = false;
+        for (const std::u16string& name : names) taken = taken || path_taken(drives, folder + name);
+        if (!taken) return true;
+        for (std::u16string& name : names) {
+            name.insert(0, kCopyPrefix);
+            if (name.size() > kMaxNameUnits) return false;
+        }
+    }
+}
+
+// Creates X:\TamrelData and X:\TamrelData\Record where missing; a failure shows when the copy is
+// created.
+void ensure_recording_folders(const platform::DriveTable& drives, const std::u16string& folder) {
+    (void)platform::create_folders(drives, folder.substr(0, folder.size() - 1));
+}
+
+platform::Result<platform::File> open_path(const platform::DriveTable& drives, const std::u16string& path,
+                                           platform::FileMode mode) {
+    auto posix = drives.resolve(path);
+    if (!posix) return posix.status();
+    return platform::File::open(*posix, mode);
+}
+
+// Removes what an unfinished copy made. Each path is one this job created.
+void remove_partial(const platform::DriveTable& drives, std::initializer_list<const std::u16string*> paths) {
+    for (const std::u16string* path : paths) {
+        if (platform::Status removed = platform::delete_file(drives, *path); !removed) {
+            (void)log_status("copy: removing the unfinished copy", removed, 0);
+        }
+    }
+}
+
+// One report per percent of a sample file, in order, up to 99 (100 is the whole request's).
+// A file of under 100 bytes has a step of 0: each piece counts one percent.
+class PercentSteps {
+public:
+    explicit PercentSteps(std::uint64_t size) : step_(size / 100), threshold_(step_) {}
+
+    template <typename Send>
+    void advance(std::uint64_t copied, Send&& send) {
+        do {
+            if (copied <= threshold_ || percent_ >= 99) return;
+            threshold_ += step_;
+            send(++percent_);
+        } while (step_ != 0);
+    }
+
+private:
+    std::uint64_t step_;
+    std::uint64_t threshold_;
+    std::uint32_t percent_ = 0;
+};
+
+struct DataCopy {
+    enum class End { complete, cancelled, failed } end = End::complete;
+    platform::Status error;
+    bool created = true;  // false: the target could not be made (it may be somebody else's)
+};
+
+// Copies all of `from` into the new file `to`, checking for a cancel after every piece. The
+// copy is synced to the disk when it completes.
+DataCopy copy_data(platform::File& from, const std::string& to_posix, std::uint64_t size, CopyContext& context,
+                   std::size_t piece_bytes, bool percent_progress) {
+    auto to = platform::File::open(to_posix, platform::FileMode::create_new);
+    if (!to) return {DataCopy::End::failed, to.status(), false};
+    PercentSteps percents(size);
+    if (percent_progress) context.progress(0);
+    auto copied = platform::copy_in_pieces(from, *to, piece_bytes, [&](std::uint64_t count, std::size_t) {
+        if (percent_progress) percents.advance(count, [&](std::uint32_t p) { context.progress(p); });
+        context.after_piece(count, size);
+        return context.cancelled() ? platform::PieceVerdict::stop : platform::PieceVerdict::go_on;
+    });
+    if (!copied) return {DataCopy::End::failed, copied.status()};
+    if (copied->stopped) return {DataCopy::End::cancelled, {}};
+    if (platform::Status synced = to->sync(); !synced) return {DataCopy::End::failed, synced};
+    if (platform::Status closed = to->close(); !closed) return {DataCopy::End::failed, closed};
+    return {};
+}
+
+// Line 1 with the value of "IQ FileName" replaced by `sample_name`; every other byte as it was.
+// The fields are walked as the header reader walks them: empty fields are skipped, a key takes
+// the next field as its value, anything else is passed over. Empty when no sample is named.
+std::optional<std::u16string> renamed_first_line(std::u16string_view line, std::u16string_view sample_name) {
+    const auto is_key = [](std::u16string_view field) {
+        for (const _TmFileKey_t& key : project_file_keys()) {
+            if (key_text(key) == field) return true;
+        }
+        return false;
+    };
+    bool value_of_key = false;
+    bool value_is_name = false;
+    for (std::size_t at = 0; at <= line.size();) {
+        const std::size_t end = std::min(line.find(u',', at), line.size());
+        const std::u16string_view field = line.substr(at, end - at);
+        if (!field.empty()) {
+            if (value_of_key) {
+                if (value_is_name) {
+                    return std::u16string(line.substr(0, at)) + std::u16string(sample_name) +
+                           std::u16string(line.substr(end));
+                }
+                value_of_key = false;
+            } else if (is_key(field)) {
+                value_of_key = true;
+                value_is_name = field == project_key(TM_PROJECT_KEY_IQ_FILE);
+            }
+        }
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
+std::u16string units_of(const unsigned char* bytes, std::size_t size) {
+    std::u16string units(size / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    }
+    return units;
+}
+
+std::string utf16le_bytes(std::u16string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size() * 2);
+    for (const char16_t unit : text) {
+        bytes.push_back(static_cast<char>(unit & 0xFF));
+        bytes.push_back(static_cast<char>(unit >> 8));
+    }
+    return bytes;
+}
+
+// The project file anew: the source's bytes with line 1 naming `sample_name`. Line 1 must lie
+// in the first chunk (a recorder's line 1 is a few hundred bytes).
+platform::Status write_project(platform::File& source, const std::string& to_posix, const std::u16string& sample_name,
+                               bool& created) {
+    std::vector<unsigned char> chunk(kProjectChunkBytes);  // even: units never straddle two chunks
+    auto first = source.read(chunk.data(), chunk.size());
+    if (!first) return first.status();
+    std::size_t line_end = 0;
+    while (line_end + 1 < *first && !(chunk[line_end] == 0x0A && chunk[line_end + 1] == 0x00)) line_end += 2;
+    if (line_end + 1 >= *first && *first == chunk.size()) {
+        return {platform::Errc::invalid_argument, "the project file's line 1 is too long"};
+    }
+    // The byte-order mark and the line's own end (CR CR LF, CR LF or LF) stay: only the name changes.
+    const std::u16string units = units_of(chunk.data(), line_end);
+    const std::size_t begin = !units.empty() && units.front() == u'\uFEFF' ? 1 : 0;
+    std::size_t end = units.size();
+    while (end > begin && units[end - 1] == u'\r') --end;
+    const std::optional<std::u16string> renamed =
+        renamed_first_line(std::u16string_view(units).substr(begin, end - begin), sample_name);
+    if (!renamed) return {platform::Errc::invalid_argument, "the project file names no sample file"};
+    const std::u16string line = units.substr(0, begin) + *renamed + units.substr(end);
+    auto to = platform::File::open(to_posix, platform::FileMode::create_new);
+    created = to.ok();
+    if (!to) return to.status();
+    const std::string head = utf16le_bytes(line);
+    if (platform::Status s = to->write_all(head.data(), head.size()); !s) return s;
+    std::size_t count = *first;
+    std::size_t from = line_end;
+    while (count != 0) {
+        if (platform::Status s = to->write_all(chunk.data() + from, count - from); !s) return s;
+        auto read = source.read(chunk.data(), chunk.size());
+        if (!read) return read.status();
+        count = *read;
+        from = 0;
+    }
+    if (platform::Status s = to->sync(); !s) return s;
+    return to->close();
+}
+
+CopyOutcome not_enough_room(const platform::DriveTable& drives, char16_t letter, std::uint64_t needed) {
+    auto space = drives.space(letter);
+    if (!space) {
+        return failed(status::kIqwFile,
+                      platform::format(u"the free space of %c: cannot be read (%s)", letter, describe(space.status())));
+    }
+    if (space->free_bytes >= needed) return {};
+    return failed(status::kIqwFile, platform::format(u"not enough space on %c: (%llu MiB free, %llu MiB needed)", letter,
+                                                     space->free_bytes >> 20, (needed + (1U << 20) - 1) >> 20));
+}
+
+bool room_ok(const CopyOutcome& outcome) { return outcome.kind == CopyOutcome::Kind::done; }
+
+CopyOutcome copy_single_file(const platform::DriveTable& drives, const _TmCopyFileList_t& request,
+                             const std::u16string& folder, CopyContext& context, std::size_t piece_bytes) {
+    auto source = open_path(drives, request.source, platform::FileMode::read);
+    if (!source) return failed(status::kPlayFile, platform::format(u"%s cannot be read (%s)", request.source, describe(source.status())));
+    auto size = source->size();
+    if (!size) return failed(status::kPlayFile, describe(size.status()));
+    std::vector<std::u16string> names = {file_name(request.source)};
+    ensure_recording_folders(drives, folder);
+    if (!choose_free_names(drives, folder, names)) {
+        return failed(status::kIqwFile, u"no free name for the copy of " + request.source);
+    }
+    const char16_t letter = static_cast<char16_t>(u'A' + request.drive);
+    if (CopyOutcome room = not_enough_room(drives, letter, *size); !room_ok(room)) return room;
+    const std::u16string target = folder + names[0];
+    auto target_posix = drives.resolve(target);
+    if (!target_posix) return failed(status::kIqwFile, describe(target_posix.status()));
+    context.progress(kSingleFileProgress);
+    const DataCopy data = copy_data(*source, *target_posix, *size, context, piece_bytes, false);
+    if (data.end == DataCopy::End::complete) return {CopyOutcome::Kind::done, 0, target};
+    if (data.created) remove_partial(drives, {&target});
+    if (data.end == DataCopy::End::cancelled) return {CopyOutcome::Kind::cancelled, 0, {}};
+    return failed(status::kIqwFile, describe(data.error));
+}
+
+CopyOutcome copy_project(const platform::DriveTable& drives, const _TmCopyFileList_t& request,
+                         const std::u16string& folder, CopyContext& context, std::size_t piece_bytes) {
+    // The header reader names the sample file only when it is a bare name of a file that exists
+    // in the project's folder. Whether the recording could be played here does not matter.
+    _TmFileInfo_t header{};
+    (void)parse_project_header(drives, 0, request.source, HeaderRanges{}, header);
+    const std::u16string sample_name(file_info_name(header.SampleName));
+    if (sample_name.empty()) {
+        return failed(status::kPlayFile, request.source + u" is not a recording (no sample file named in its line 1)");
+    }
+    const std::u16string source_sample = file_folder(request.source) + sample_name;
+    if (context.being_recorded(source_sample)) {
+        return failed(status::kNotAllowed, source_sample + u" is being recorded");
+    }
+    auto sample = open_path(drives, source_sample, platform::FileMode::read);
+    if (!sample) return failed(status::kPlayFile, platform::format(u"%s cannot be read (%s)", source_sample, describe(sample.status())));
+    auto project = open_path(drives, request.source, platform::FileMode::read);
+    if (!project) return failed(status::kPlayFile, platform::format(u"%s cannot be read (%s)", request.source, describe(project.status())));
+    auto sample_size = sample->size();
+    auto project_size = project->size();
+    if (!sample_size || !project_size) return failed(status::kPlayFile, request.source + u" cannot be measured");
+
+    ensure_recording_folders(drives, folder);
+    std::vector<std::u16string> names = {sample_name, file_name(request.source)};
+    if (!choose_free_names(drives, folder, names)) {
+        return failed(status::kIqwFile, u"no free name for the copy of " + request.source);
+    }
+    const char16_t letter = static_cast<char16_t>(u'A' + request.drive);
+    if (CopyOutcome room = not_enough_room(drives, letter, *sample_size + *project_size); !room_ok(room)) return room;
+    const std::u16string target_sample = folder + names[0];
+    const std::u16string target_project = folder + names[1];
+    auto sample_posix = drives.resolve(target_sample);
+    auto project_posix = drives.resolve(target_project);
+    if (!sample_posix || !project_posix) return failed(status::kIqwFile, target_project + u" cannot be made");
+
+    const DataCopy data = copy_data(*sample, *sample_posix, *sample_size, context, piece_bytes, true);
+    if (data.end != DataCopy::End::complete) {
+        if (data.created) remove_partial(drives, {&target_sample});
+        if (data.end == DataCopy::End::cancelled) return {CopyOutcome::Kind::cancelled, 0, {}};
+        return failed(status::kIqwFile, describe(data.error));
+    }
+    if (context.cancelled()) {
+        remove_partial(drives, {&target_sample});
+        return {CopyOutcome::Kind::cancelled, 0, {}};
+    }
+    bool project_created = false;
+    if (platform::Status written =
+            write_project(*project, *project_posix, names[0], project_created);
+        !written) {
+        remove_partial(drives, {&target_sample});
+        if (project_created) remove_partial(drives, {&target_project});
+        return failed(status::kWpjFile, describe(written));
+    }
+    return {CopyOutcome::Kind::done, 0, target_project};
+}
+
+}  // namespace
+
+CopyOutcome run_copy_job(const platform::DriveTable& drives, const _TmCopyFileList_t& request,
+                         CopyContext& context, std::size_t piece_bytes) {
+    if (request.drive > TM_DRIVE_Z) return failed(status::kIqwFile, u"no such destination drive");
+    if (context.being_recorded(request.source)) return failed(status::kNotAllowed, request.source + u" is being recorded");
+    const std::u16string folder = recording_folder(static_cast<char16_t>(u'A' + request.drive));
+    const std::u16string extension = lower_extension(request.source);
+    if (extension.empty()) return failed(status::kPlayFile, request.source + u" is not a recording");
+    if (extension == u"bbr" || extension == u"wev") return copy_single_file(drives, request, folder, context, piece_bytes);
+    return copy_project(drives, request, folder, context, piece_bytes);
+}
+
+}  // namespace comlib

@@ -1,0 +1,69 @@
+#pragma once
+// DriveMonitor: drives coming and going. When the host reports a drive pulled out, it stops
+// what uses that drive by queuing the console's own stop command (the console thread then stops
+// the mode in order, as if the operator had typed it) and tells the host; it sends the list of
+// present drives; and it runs the disk rescan command.
+//
+// Removal, by mode, while a host is attached (the stop line is the first generation's command
+// or, on a second-generation instrument, its "t2" form):
+//   play (1)            play file on the drive: queue "play 0", send 39/162; then 39/151
+//   record (2)          capture drive: queue "record 0", 39/151; another drive: the drive list
+//   record preview (4)  capture drive: 39/151, then the drive list; another: the drive list
+//   black box (5)       capture drive: queue "bbrrecord 0", 39/151; another: the drive list
+//   HD Radio (7)        file played on the drive: queue "hdr_play 0", 39/162; then 39/151
+//   event record (8)    capture drive: queue "evtrecord 0", 39/151, 131/182 "X: Removed";
+//                       another: the drive list
+//   any other mode      39/151
+// With no host attached nothing is sent, but a recording (modes 2, 5, 8) on the removed drive is
+// still stopped: its files must be closed while there is something to close them on.
+//
+// Thread-safety: any thread (the host's, the console, the status thread). The monitor keeps no
+// state of its own; what it reads (mode, connection, settings) are atomics, and the queue and the
+// link are safe from any thread. rescan() blocks its caller for at most the command's limit.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "comlib/core/command_queue.hpp"
+#include "comlib/core/host_lines.hpp"
+#include "comlib/core/session_env.hpp"
+#include "comlib/core/session_state.hpp"
+#include "comlib/remote/link.hpp"
+
+namespace comlib {
+
+class DriveMonitor {
+public:
+    // The full path of the file being played (play or HD Radio play), empty when none.
+    using PlayedFile = std::function<std::u16string()>;
+
+    DriveMonitor(const SessionEnv& env, SessionState& state, const HostLines& lines, CommandQueue& queue,
+                 Link& link, PlayedFile played_file)
+        : env_(env), state_(state), lines_(lines), queue_(queue), link_(link), played_file_(std::move(played_file)) {}
+
+    // The host saw drive `drive` (0 for A) disappear (ExternalDriveRemoved).
+    void drive_removed(unsigned drive);
+    // 39/161, then 39/150 with each present drive's index, ascending (TmExternalRemovedInfoNoti).
+    void send_drive_list();
+    // The indices (0 for A) of the drives present now, ascending.
+    std::vector<std::uint32_t> present_drives() const;
+
+    // Runs the rescan command with its time limit (TmRescanDisk). Every outcome but `done` is
+    // said in a status line.
+    enum class Rescan { done, not_configured, failed };
+    Rescan rescan();
+
+private:
+    void queue_stop(const char16_t* first_generation, const char16_t* second_generation);
+
+    const SessionEnv& env_;
+    SessionState& state_;
+    const HostLines& lines_;
+    CommandQueue& queue_;
+    Link& link_;
+    PlayedFile played_file_;
+};
+
+}  // namespace comlib
