@@ -1,6 +1,7 @@
 // tamrel-host: the console host program. It plays the host GUI's part: creates the session,
 // registers its windows, starts the device and the threads, prints status lines, feeds typed
-// lines to the command queue, runs the watchdog timer, and shuts down cleanly on "quit", end of
+// lines to the command queue, runs the watchdog timer, tells the session of drives that
+// disappear, and shuts down cleanly on "quit", end of
 // input (with --exit-on-eof), SIGINT or SIGTERM.
 
 #include <poll.h>
@@ -20,7 +21,9 @@
 
 #include "comlib/core/ports.hpp"
 #include "comlib/session/tamrel_com_mfc.hpp"
+#include "comlib/core/session_env.hpp"
 #include "host/console_windows.hpp"
+#include "host/drive_watch.hpp"
 #include "host/line_input.hpp"
 #include "host/options.hpp"
 #include "host/sink_command.hpp"
@@ -84,6 +87,7 @@ int main(int argc, char** argv) {
     platform::set_allowed_sources(options.allowed_sources);
     if (auto s = tamrel::api::configure_device(options.device); !s) return fail(s.describe());
     if (!options.gps_tty.empty()) platform::set_serial_device_path("COM5", options.gps_tty);
+    comlib::set_process_rescan_command(options.rescan_command);
 
     // SIGINT and SIGTERM are taken through a signalfd; they are blocked before any thread starts,
     // so that every thread of the session inherits the mask.
@@ -113,6 +117,8 @@ int main(int argc, char** argv) {
     }
     session->TmFlagInit();  // so that the "Update Time" line reaches the window
     session->TmOpenDevice();  // opens the device and starts the session's threads
+    // Once a second, as the timer ticks: a drive folder that went away is a drive pulled out.
+    DriveWatch drive_watch(platform::process_drives());
 
     bool running = true;
     // With --exit-on-eof the lines read before the end of input are still executed: the host
@@ -159,6 +165,10 @@ int main(int argc, char** argv) {
             std::uint64_t expirations = 0;
             (void)!::read(timer_fd, &expirations, sizeof expirations);
             session->DecreaseExpireCount();
+            for (const unsigned drive : drive_watch.removed_since_last_look()) {
+                out.push(std::string("Drive ") + static_cast<char>('A' + drive) + ": removed");
+                session->ExternalDriveRemoved(static_cast<_TmDriveLetterType_e>(drive));
+            }
         }
         if (fds[2].revents & POLLIN) flush_output();
         if (input_open && (fds[3].revents & (POLLIN | POLLHUP | POLLERR))) {

@@ -1,5 +1,6 @@
 #include "host/options.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -24,12 +25,19 @@ std::string host_usage() {
            "  --allow NETS          take packets only from these sources: a.b.c.d or a.b.c.d/n,\n"
            "                        comma-separated, repeatable (default: from any source)\n"
            "  --gps-tty PATH        serial device of the GPS receiver\n"
+           "  --rescan-command CMD  what 'rescandisk' runs to make the system look for disks again:\n"
+           "                        a program and its arguments separated by blanks, run without a\n"
+           "                        shell, stopped after 60 s (default: none; 'rescandisk' says so)\n"
            "  --echo                print each command as it is executed, as '# line'\n"
            "  --windows             print status-window changes as '[Label:value]'\n"
            "  --exit-on-eof         end at the end of input (default: keep serving remote hosts\n"
            "                        until SIGINT or SIGTERM)\n"
            "  --help                this text\n"
            "  --version             the program's version\n"
+           "\n"
+           "A drive is a folder under --drives (D is DIR/D). Removing or renaming a drive folder while\n"
+           "the host runs pulls the drive out: within a second the session hears of it and stops what\n"
+           "used the drive (a recording on it is closed). Create the folder again to put it back.\n"
            "\n"
            "Type 'quit' to end; 'sink' shows what the simulated board's play output received\n"
            "('sink clear', 'sink check': compare it with the recording selected for play).\n"
@@ -100,6 +108,20 @@ platform::Result<HostOptions> parse_host_options(const std::vector<std::string>&
             auto networks = platform::parse_ipv4_networks(*v);
             if (!networks) return bad("--allow: " + networks.status().describe());
             options.allowed_sources.insert(options.allowed_sources.end(), networks->begin(), networks->end());
+        } else if (arg == "--rescan-command") {
+            auto v = value("--rescan-command");
+            if (!v) return v.status();
+            std::vector<std::string> words;
+            std::size_t at = 0;
+            while (at < v->size()) {
+                const std::size_t start = v->find_first_not_of(" \t", at);
+                if (start == std::string::npos) break;
+                const std::size_t end = std::min(v->find_first_of(" \t", start), v->size());
+                words.push_back(v->substr(start, end - start));
+                at = end;
+            }
+            if (words.empty()) return bad("--rescan-command needs a program");
+            options.rescan_command = std::move(words);
         } else if (arg == "--gps-tty") {
             auto v = value("--gps-tty");
             if (!v) return v.status();

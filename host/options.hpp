@@ -16,6 +16,8 @@ struct HostOptions {
     // --allow: the only networks commands are taken from (repeatable, comma lists); empty: all.
     std::vector<platform::Ipv4Network> allowed_sources;
     std::string gps_tty;       // empty: the default serial device
+    // --rescan-command: the program and its arguments "rescandisk" runs; empty: none.
+    std::vector<std::string> rescan_command;
     bool echo = false;         // print the command echo as "# line"
     bool windows = false;      // print static-window changes as "[Label:value]"
     bool exit_on_eof = false;

@@ -12,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <stop_token>
@@ -304,6 +306,109 @@ TEST_F(HostTest, ConnectTypedFirstAlwaysSendsItsReply) {
         EXPECT_EQ(size, static_cast<ssize_t>(kConnectReplyBytes)) << "start " << start;
         EXPECT_EQ(packet[1], 1U) << "start " << start;  // connect
         EXPECT_EQ(packet[2], 2U) << "start " << start;  // acknowledged
+    }
+    ::close(listener);
+}
+
+namespace {
+
+// The packets (cmd, kind) that arrived on `socket` until `limit` passed without another.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> drain_packets(int socket, int quiet_ms) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> got;
+    pollfd ready{socket, POLLIN, 0};
+    while (::poll(&ready, 1, quiet_ms) == 1) {
+        std::uint32_t packet[512] = {};
+        if (::recv(socket, packet, sizeof packet, 0) >= 20) got.emplace_back(packet[1], packet[2]);
+    }
+    return got;
+}
+
+bool has_packet(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& packets, std::uint32_t cmd,
+                std::uint32_t kind) {
+    return std::find(packets.begin(), packets.end(), std::make_pair(cmd, kind)) != packets.end();
+}
+
+}  // namespace
+
+// Pulling out a drive is renaming its folder away: the running host notices within a second,
+// and the session stops what used the drive and tells the connected host; the recording's files
+// stay whole. (A recording with nobody connected, which a host cannot set up, is covered by the
+// session's own tests.)
+TEST_F(HostTest, ADriveFolderThatDisappearsStopsWhatUsesIt) {
+    using Packets = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    const std::filesystem::path folder = root_ / "drives" / "D" / "TamrelData" / "Record";
+    struct Case {
+        const char* name;
+        bool connect;
+        std::function<void(HostProcess&)> start;  // starts the mode
+        const char* started;                      // the text that shows it runs
+        const char* stopped;                      // the line the removal brings ("" when nothing stops)
+        Packets packets;                          // must arrive
+    };
+    const auto lines = [](std::vector<std::string> text) {
+        return [text](HostProcess& host) {
+            for (const std::string& line : text) host.write_line(line);
+        };
+    };
+    const auto play = [&](HostProcess& host) {
+        host.write_line("capturestoptype 1");
+        host.write_line("capturetime 1");
+        host.write_line("t2record 1");
+        const std::filesystem::path project = wait_for_project(folder, 1);
+        host.write_line("t2record 0");
+        host.write_line("t2playfile D:\\TamrelData\\Record\\" + project.filename().string());
+        host.write_line("t2play 1");
+    };
+    const Case cases[] = {
+        {"record", true, lines({"t2record 1"}), "R-WPJ(", "Tm2RecordStop", {{39, 151}}},
+        {"play", true, play, "File repeat", "PlayStop", {{39, 162}, {39, 151}}},
+        {"preview", true, lines({"t2preview 1"}), "Tm2PreviewStart", "", {{39, 151}, {39, 161}, {39, 150}}},
+        {"idle", true, lines({}), "Connect:Ok", "", {{39, 151}}},
+        {"idle, nobody connected", false, lines({}), "Update Time", "", {}},
+    };
+    const int listener = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    at.sin_port = htons(static_cast<std::uint16_t>(comlib::kHostPort + std::stoi(offset_)));
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+    const std::filesystem::path drive = root_ / "drives" / "D";
+    const std::filesystem::path pulled = root_ / "drives" / "D-pulled";
+    for (const Case& c : cases) {
+        HostProcess host(args({"--device", "sim2", "--sim-speed", "4"}));
+        if (c.connect) host.write_line("connect");
+        host.write_line("t2recordiqrate 2000000");
+        c.start(host);
+        ASSERT_TRUE(host.wait_for_text(c.started)) << c.name << "\n" << host.output();
+        (void)drain_packets(listener, 50);
+        std::filesystem::rename(drive, pulled);
+        ASSERT_TRUE(host.wait_for_line("Drive D: removed")) << c.name << "\n" << host.output();
+        if (*c.stopped != '\0') {
+            EXPECT_TRUE(host.wait_for_text(c.stopped)) << c.name << "\n" << host.output();
+        }
+        const Packets got = drain_packets(listener, 300);
+        for (const auto& [cmd, kind] : c.packets) {
+            EXPECT_TRUE(has_packet(got, cmd, kind)) << c.name << ": " << cmd << "/" << kind;
+        }
+        if (!c.connect) {
+            EXPECT_TRUE(got.empty()) << c.name;
+        }
+        host.write_line("quit");
+        EXPECT_EQ(host.wait_exit(), 0) << c.name << host.errors();
+        if (std::string(c.name) == "record") {
+            // The recording's files, closed at the stop, hold whole mebibytes of samples.
+            std::size_t samples = 0;
+            for (const auto& entry : std::filesystem::directory_iterator(pulled / "TamrelData" / "Record")) {
+                if (entry.path().extension() != ".iqw") continue;
+                ++samples;
+                EXPECT_GT(entry.file_size(), 0U) << c.name;
+                EXPECT_EQ(entry.file_size() % 1'048'576U, 0U) << c.name;
+            }
+            EXPECT_EQ(samples, 1U) << c.name;
+        }
+        std::filesystem::remove_all(pulled);
+        std::filesystem::create_directory(drive);
     }
     ::close(listener);
 }
