@@ -63,6 +63,18 @@ TEST(RemoteCodec, EncodesEveryPacketKindTheClientSendsByteForByte) {
     drives[2] = 0xFF;
     drives[3] = 0xFF;
     EXPECT_EQ(sent(buffer, size), concat(header(41, 0, 524), drives)) << "folderlist of the drives";
+    // The drive list as the drives command asks for it: the path is not read but may not be empty.
+    size = encode_folder_request(TM_CMD_FOLDERLIST, -65536, u"X", buffer);
+    drives[4] = 'X';
+    EXPECT_EQ(sent(buffer, size), concat(header(41, 0, 524), drives)) << "drives";
+    size = encode_i32(TM_CMD_COPYDSTDRIVE, 0, 4, buffer);
+    EXPECT_EQ(sent(buffer, size), concat(header(18, 0, 4), {4, 0, 0, 0})) << "copy destination E:";
+    size = encode_text(TM_CMD_COPYSRCFILE, 0, u"D:\\a.wpj", buffer);
+    EXPECT_EQ(sent(buffer, size), concat(header(19, 0, 18), concat(utf16(u"D:\\a.wpj"), {0, 0}))) << "copy source";
+    size = encode_bare(TM_CMD_COPYCANCLE, 0, buffer);
+    EXPECT_EQ(sent(buffer, size), header(20, 0, 0)) << "copy cancel";
+    size = encode_text(TM_CMD_DELETEFILE, 0, u"D:\\a", buffer);
+    EXPECT_EQ(sent(buffer, size), concat(header(17, 0, 10), concat(utf16(u"D:\\a"), {0, 0}))) << "delete";
 }
 
 TEST(RemoteCodec, RefusesPayloadsThatDoNotFitOnePacket) {
@@ -159,6 +171,11 @@ TEST(RemoteCodec, DescribesTheInstrumentsReports) {
         {concat(header(13, 147, 2), {0xF6, 0xFF}), "[13/147] gain -1.0 dB"},
         {concat(header(3, 7, 4), {1, 2, 3, 4}), "[3/7] raw data chunk 2, 4 bytes"},
         {header(42, 134, 664), "[42/134] file record (truncated) (0 of 664 bytes)"},
+        {concat(header(18, 2, 4), {0x39, 0x30, 0, 0}), "[18/2] ack, 12345 MiB free"},
+        {header(18, 3, 0), "[18/3] refused"},
+        {concat(header(19, 2, 4), {45, 0, 0, 0}), "[19/2] copy progress 45%"},
+        {concat(header(19, 2, 4), {45, 0}), "[19/2] ack, 2 bytes (2 of 4 bytes)"},
+        {concat(header(45, 1, 4), {0x00, 0x1B, 0, 0}), "[45/1] error 6912"},
     };
     for (const Case& c : cases) {
         const auto packet = decode_packet(c.datagram);
@@ -217,11 +234,26 @@ TEST(RemoteOptions, ParsesOptionsAndRefusesBadOnesByName) {
     EXPECT_EQ(good->listen_port, 6000);
     EXPECT_EQ(good->command, "send");
     EXPECT_EQ(good->args, (std::vector<std::string>{"26", "-5"}));
+    const std::vector<std::string> good_commands[] = {
+        {"copy", "D:\\a.wpj"}, {"copy", "D:\\a.wpj", "E:"}, {"cancel"}, {"delete", "D:\\a.iqw"}, {"drives"},
+    };
+    for (const auto& command : good_commands) {
+        const auto parsed = parse_remote_options(command);
+        ASSERT_TRUE(parsed) << command[0] << ": " << parsed.status().message();
+        EXPECT_EQ(parsed->command, command[0]);
+        EXPECT_EQ(parsed->args, std::vector<std::string>(command.begin() + 1, command.end()));
+    }
     struct Case {
         std::vector<std::string> args;
         std::string named;
     };
     const Case bad[] = {
+        {{"copy"}, "copy"},
+        {{"copy", "a", "E", "x"}, "copy"},
+        {{"cancel", "x"}, "cancel"},
+        {{"delete"}, "delete"},
+        {{"delete", "a", "b"}, "delete"},
+        {{"drives", "x"}, "drives"},
         {{"--timeout", "x", "search"}, "--timeout"},
         {{"--port-offset"}, "--port-offset"},
         {{"--bogus", "search"}, "--bogus"},

@@ -16,6 +16,7 @@ inline constexpr int kExitNoAnswer = 1;  // no answer within the timeout, or a r
 inline constexpr int kExitUsage = 2;
 
 // Runs options.command; `out` gets the decoded packets and results, `err` the failures.
-int run_command(const RemoteOptions& options, std::ostream& out, std::ostream& err);
+// `out_is_terminal`: `out` is a terminal, where a progress bar is redrawn in place.
+int run_command(const RemoteOptions& options, std::ostream& out, std::ostream& err, bool out_is_terminal = false);
 
 }  // namespace tamrel::remote

@@ -78,6 +78,12 @@ std::string body(const Packet& p) {
         if (const auto status = read_i32(p, 0)) return "error " + std::to_string(*status);
         return "error (truncated)";
     }
+    if (p.cmd == TM_CMD_COPYDSTDRIVE && p.kind == TM_RW_ACK) {
+        if (const auto free_mib = read_u32(p, 0)) return "ack, " + std::to_string(*free_mib) + " MiB free";
+    }
+    if (p.cmd == TM_CMD_COPYSRCFILE && p.kind == TM_RW_ACK) {
+        if (const auto percent = read_u32(p, 0)) return "copy progress " + std::to_string(*percent) + "%";
+    }
     if (p.cmd == TM_CMD_WATCHDOG_EXPIRED) return "watchdog expired";
     if (p.cmd == TM_CMD_DMASPEED && p.kind == TM_RW_VALUE) {
         if (const auto speed = read_i32(p, 0)) return "dma speed " + std::to_string(*speed);

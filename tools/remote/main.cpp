@@ -1,5 +1,7 @@
 // tamrel-remote: drives an instrument over its UDP packet protocol from the command line.
 
+#include <unistd.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -24,5 +26,5 @@ int main(int argc, char** argv) {
         std::cerr << "tamrel-remote: cannot install the signal handlers\n";
         return kExitNoAnswer;
     }
-    return run_command(*options, std::cout, std::cerr);
+    return run_command(*options, std::cout, std::cerr, ::isatty(STDOUT_FILENO) == 1);
 }

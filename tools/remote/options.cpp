@@ -24,7 +24,8 @@ bool arity_of(const std::string& command, Arity& arity) {
     static const std::pair<const char*, Arity> table[] = {
         {"search", {0, 0}}, {"connect", {0, 0}}, {"disconnect", {0, 0}}, {"send", {1, 2}},
         {"line", {1, 1}},   {"record", {1, 1}},  {"play", {1, 2}},       {"list", {1, 1}},
-        {"watch", {0, 0}},
+        {"watch", {0, 0}},  {"copy", {1, 2}},    {"cancel", {0, 0}},     {"delete", {1, 1}},
+        {"drives", {0, 0}},
     };
     for (const auto& [name, a] : table) {
         if (command == name) {
@@ -107,7 +108,12 @@ std::string remote_usage() {
            "  record SECONDS     record for SECONDS and print the progress\n"
            "  play FILE [SECONDS] play a recording for SECONDS (else the timeout) or until interrupted\n"
            "  list FOLDER        list the recordings (or folders) of FOLDER\n"
-           "  watch              connect and print every packet until interrupted\n";
+           "  watch              connect and print every packet until interrupted\n"
+           "  copy SRC [DRIVE]   copy the recording SRC to DRIVE (E, E: or 4; D..Y), show the progress;\n"
+           "                     interrupting it cancels the copy\n"
+           "  cancel             cancel the instrument's copy\n"
+           "  delete PATH        delete the file PATH on the instrument\n"
+           "  drives             list the instrument's drives (D: and up)\n";
 }
 
 }  // namespace tamrel::remote

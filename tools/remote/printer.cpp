@@ -22,7 +22,24 @@ void PacketPrinter::line(const std::string& text) {
     out_ << text << std::endl;
 }
 
+void PacketPrinter::progress(std::uint32_t percent) {
+    if (!throttle_.show(percent)) return;
+    if (terminal_) {
+        // Redrawn over the bar's own line; a pending raw summary first gets a line of its own.
+        if (raw_chunks_ > 0) flush();
+        out_ << '\r' << progress_bar(percent) << std::flush;
+        bar_open_ = true;
+        return;
+    }
+    flush();
+    out_ << progress_bar(percent) << std::endl;
+}
+
 void PacketPrinter::flush() {
+    if (bar_open_) {
+        out_ << std::endl;
+        bar_open_ = false;
+    }
     if (raw_chunks_ == 0) return;
     out_ << "[" << raw_cmd_ << "/raw] raw data, " << raw_chunks_ << " chunks, " << raw_bytes_ << " bytes"
          << std::endl;
