@@ -15,6 +15,7 @@
 #include "comlib/files/file_keys.hpp"
 #include "comlib/files/file_names.hpp"
 #include "comlib/files/project_header.hpp"
+#include "comlib/storage/drives.hpp"
 #include "platform/fs/file.hpp"
 #include "platform/fs/file_ops.hpp"
 #include "platform/fs/piece_copy.hpp"
@@ -54,12 +55,6 @@ bool choose_free_names(const platform::DriveTable& drives, const std::u16string&
             if (name.size() > kMaxNameUnits) return false;
         }
     }
-}
-
-// Creates X:\TamrelData and X:\TamrelData\Record where missing; a failure shows when the copy is
-// created.
-void ensure_recording_folders(const platform::DriveTable& drives, const std::u16string& folder) {
-    (void)platform::create_folders(drives, folder.substr(0, folder.size() - 1));
 }
 
 platform::Result<platform::File> open_path(const platform::DriveTable& drives, const std::u16string& path,
@@ -234,7 +229,7 @@ CopyOutcome copy_single_file(const platform::DriveTable& drives, const _TmCopyFi
     auto size = source->size();
     if (!size) return failed(status::kPlayFile, describe(size.status()));
     std::vector<std::u16string> names = {file_name(request.source)};
-    ensure_recording_folders(drives, folder);
+    ensure_recording_folders(drives, request.drive);
     if (!choose_free_names(drives, folder, names)) {
         return failed(status::kIqwFile, u"no free name for the copy of " + request.source);
     }
@@ -273,7 +268,7 @@ CopyOutcome copy_project(const platform::DriveTable& drives, const _TmCopyFileLi
     auto project_size = project->size();
     if (!sample_size || !project_size) return failed(status::kPlayFile, request.source + u" cannot be measured");
 
-    ensure_recording_folders(drives, folder);
+    ensure_recording_folders(drives, request.drive);
     std::vector<std::u16string> names = {sample_name, file_name(request.source)};
     if (!choose_free_names(drives, folder, names)) {
         return failed(status::kIqwFile, u"no free name for the copy of " + request.source);

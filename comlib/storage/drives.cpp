@@ -17,24 +17,24 @@ bool path_exists(const platform::DriveTable& drives, const std::u16string& path)
     return found.ok() && found.value();
 }
 
-// Creates X:\TamrelData and X:\TamrelData\Record where missing. A folder that cannot be created
-// is not reported here: creating the recording file fails later and says so.
-void ensure_recording_folders(const platform::DriveTable& drives, char16_t letter) {
-    std::u16string path = platform::format(u"%c:\\TamrelData", letter);
+}  // namespace
+
+void ensure_recording_folders(const platform::DriveTable& drives, unsigned drive) {
+    std::u16string path = platform::format(u"%c:\\TamrelData", drive_letter(drive));
     if (!path_exists(drives, path)) (void)platform::create_folder(drives, path);
     path += u"\\Record";
     if (!path_exists(drives, path)) (void)platform::create_folder(drives, path);
 }
 
-}  // namespace
-
 void Drives::check_drive(unsigned drive) {
-    ensure_recording_folders(*env_.drives, drive_letter(drive));
-    renew_capture_names();
+    ensure_recording_folders(*env_.drives, drive);
+    renew_capture_names_on(drive);
 }
 
-void Drives::renew_capture_names() {
-    const char16_t capture_letter = drive_letter(state_.settings.get(&_TmSettingBlock_t::DriveIndex));
+void Drives::renew_capture_names() { renew_capture_names_on(state_.settings.get(&_TmSettingBlock_t::DriveIndex)); }
+
+void Drives::renew_capture_names_on(unsigned drive) {
+    const char16_t capture_letter = drive_letter(drive);
     const platform::DriveTable& drives = *env_.drives;
     // A name is taken when either file of the pair exists: a stray project file must not make
     // the next recording fail.
@@ -46,7 +46,7 @@ void Drives::renew_capture_names() {
     capture_project_path_ = replace_extension(file, u"wpj");
 }
 
-void Drives::check_copy_drive(unsigned drive) { ensure_recording_folders(*env_.drives, drive_letter(drive)); }
+void Drives::check_copy_drive(unsigned drive) { ensure_recording_folders(*env_.drives, drive); }
 
 std::u16string Drives::capture_file_path() const {
     std::lock_guard lock(names_mutex_);

@@ -18,12 +18,18 @@
 
 namespace comlib {
 
+// Creates X:\TamrelData and X:\TamrelData\Record of drive `drive` (0 for A) where missing. A
+// folder that cannot be created is not reported here: creating a file there fails later and says
+// so.
+void ensure_recording_folders(const platform::DriveTable& drives, unsigned drive);
+
 class Drives {
 public:
     Drives(const SessionEnv& env, SessionState& state, const HostLines& lines)
         : env_(env), state_(state), lines_(lines) {}
 
-    // Makes the recording folders of `drive` (0 for A) and a fresh name pair on the record drive.
+    // Makes the recording folders of `drive` (0 for A) and a fresh name pair there: the drive
+    // checked is the drive named.
     void check_drive(unsigned drive);
     // The recording folders of the copy drive.
     void check_copy_drive(unsigned drive);
@@ -46,6 +52,8 @@ public:
     std::u16string rename_source() const;
 
 private:
+    void renew_capture_names_on(unsigned drive);
+
     const SessionEnv& env_;
     SessionState& state_;
     const HostLines& lines_;

@@ -57,9 +57,9 @@ TEST_F(SettingsTest, CheckDriveCreatesTheRecordingFoldersAndAFreshCaptureName) {
     session_->TmCheckDrive(TM_DRIVE_E);
     EXPECT_TRUE(std::filesystem::is_directory(root_ / "E" / "TamrelData" / "Record"));
     EXPECT_TRUE(std::filesystem::exists(root_ / "E" / "keep.txt"));
-    // The name is made for the capture drive (D), not the drive checked.
+    // The name is made on the drive checked, where the folders were just made.
     const std::u16string file = comlib::parts_of(*session_).drives.capture_file_path();
-    ASSERT_EQ(file.rfind(u"D:\\TamrelData\\Record\\Cap_", 0), 0U);
+    ASSERT_EQ(file.rfind(u"E:\\TamrelData\\Record\\Cap_", 0), 0U);
     EXPECT_EQ(file.substr(file.size() - 4), u".iqw");
     EXPECT_EQ(comlib::parts_of(*session_).drives.capture_project_path(), file.substr(0, file.size() - 3) + u"wpj");
 }
