@@ -65,7 +65,9 @@ void cmd_capturefile(const Command& c) {
     const std::u16string sample = folder + stem + u"." + std::u16string(kSampleExtension);
     // A name with a folder in it, "..", or a character no file name may hold is refused like a
     // name in use: the recording must land in the recording folder.
-    const bool acceptable = !stem.empty() && platform::check_bare_name(stem).ok();
+    // The sample file's name must fit a file record, or the recording could not be listed.
+    const bool acceptable = !stem.empty() && platform::check_bare_name(stem).ok() &&
+                            file_name(sample).size() < kFileInfoNameUnits;
     if (!acceptable || taken(drives, project) || taken(drives, sample)) {
         s.recorder.set_name_override({}, {});
         s.lines.status(u"capturefile:Fail");

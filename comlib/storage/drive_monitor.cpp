@@ -116,8 +116,8 @@ DriveMonitor::Rescan DriveMonitor::rescan() {
         return Rescan::failed;
     }
     if (outcome->timed_out) {
-        lines_.status(platform::format(u"Rescan disk: %s took longer than %u s and was stopped", program,
-                                       command.timeout_ms / 1000));
+        lines_.status(platform::format(u"Rescan disk: %s took longer than %.1f s and was stopped", program,
+                                       command.timeout_ms / 1000.0));
         return Rescan::failed;
     }
     if (outcome->terminated_by_signal || outcome->exit_code != 0) {
