@@ -51,9 +51,8 @@ protected:
     void SetUp() override {
         PlayFilesTest::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_EQ(session_->CreateUDP_Socket(), 0);
-        host_ = listen_on(comlib::kHostPort);
-        CTamrelComMFCTestPeer::set_connected(*session_, true);
+        attach_host_only();
+        if (HasFatalFailure()) return;
     }
 
     // Opens the recording "played" on D for play with "playfileex", naming it with `path`.

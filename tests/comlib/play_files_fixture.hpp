@@ -123,6 +123,13 @@ protected:
     void open_connected(tamrel::api::DeviceKind kind) {
         open_connected_with(kind, [] {});
     }
+    // A host attached to a session with no device opened and no session threads: every packet
+    // that arrives was sent by the call under test.
+    void attach_host_only() {
+        ASSERT_EQ(session_->CreateUDP_Socket(), 0);
+        host_ = listen_on(comlib::kHostPort);
+        CTamrelComMFCTestPeer::set_connected(*session_, true);
+    }
 
     std::filesystem::path record_folder() const { return root_ / "D" / "TamrelData" / "Record"; }
     std::string record_file(std::u16string_view name) const {

@@ -51,9 +51,8 @@ protected:
     void SetUp() override {
         PlayFilesTest::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_EQ(session_->CreateUDP_Socket(), 0);
-        host_ = listen_on(comlib::kHostPort);
-        CTamrelComMFCTestPeer::set_connected(*session_, true);
+        attach_host_only();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(session_->TmSetStaticWinID(TM_STATIC_CAPTURE_FILE, &capture_file_window_), 0U);
     }
 

@@ -55,6 +55,20 @@ protected:
         a.insert(a.end(), extra.begin(), extra.end());
         return a;
     }
+    // A socket on the host's packet port (moved by the offset), where a connected console's
+    // replies go; -1 when it cannot be bound.
+    int host_port_listener() const {
+        const int listener = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        at.sin_port = htons(static_cast<std::uint16_t>(comlib::kHostPort + std::stoi(offset_)));
+        if (listener >= 0 && ::bind(listener, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0) {
+            ::close(listener);
+            return -1;
+        }
+        return listener;
+    }
     std::filesystem::path root_;
     std::string offset_;
 };
@@ -284,13 +298,8 @@ TEST_F(HostTest, PlaysARecordingBackFromTheConsole) {
 // console can run a line. The race this guards against lost the reply in about one start in
 // five, so the start is repeated.
 TEST_F(HostTest, ConnectTypedFirstAlwaysSendsItsReply) {
-    const int listener = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int listener = host_port_listener();
     ASSERT_GE(listener, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    at.sin_port = htons(static_cast<std::uint16_t>(comlib::kHostPort + std::stoi(offset_)));
-    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
     constexpr int kStarts = 25;
     constexpr std::size_t kConnectReplyBytes = 20 + 216;  // header and the settings block
     for (int start = 0; start < kStarts; ++start) {
@@ -366,13 +375,8 @@ TEST_F(HostTest, ADriveFolderThatDisappearsStopsWhatUsesIt) {
         {"idle", true, lines({}), "Connect:Ok", "", {{39, 151}}},
         {"idle, nobody connected", false, lines({}), "Update Time", "", {}},
     };
-    const int listener = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int listener = host_port_listener();
     ASSERT_GE(listener, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    at.sin_port = htons(static_cast<std::uint16_t>(comlib::kHostPort + std::stoi(offset_)));
-    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
     const std::filesystem::path drive = root_ / "drives" / "D";
     const std::filesystem::path pulled = root_ / "drives" / "D-pulled";
     for (const Case& c : cases) {
