@@ -24,7 +24,7 @@ SessionParts::SessionParts(const SessionEnv& environment)
       link(env, state, lines, queue, stop),
       drives(env, state, lines),
       monitor(env, state, lines, queue, link, [this] { return player.file_path(); }),
-      copier(env, lines, link, [this](const std::u16string& path) { return recorder.is_writing(path); }),
+      copier(env, state, lines, link, [this](const std::u16string& path) { return recorder.is_writing(path); }),
       engine(env, state, lines),
       recorder(env, state, lines, link, drives, engine),
       player(env, state, lines, link, engine),

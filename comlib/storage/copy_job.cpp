@@ -4,7 +4,6 @@
 #include "comlib/storage/copy_job.hpp"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "platform/fs/file.hpp"
 #include "platform/fs/file_ops.hpp"
 #include "platform/fs/piece_copy.hpp"
+#include "platform/fs/write_behind.hpp"
 #include "platform/text/format.hpp"
 #include "platform/text/utf.hpp"
 
@@ -107,13 +107,17 @@ DataCopy copy_data(platform::File& from, const std::string& to_posix, std::uint6
     auto to = platform::File::open(to_posix, platform::FileMode::create_new);
     if (!to) return {DataCopy::End::failed, to.status(), false};
     PercentSteps percents(size);
+    platform::WriteBehind behind;
+    platform::Status behind_failed;
     if (percent_progress) context.progress(0);
     auto copied = platform::copy_in_pieces(from, *to, piece_bytes, [&](std::uint64_t count, std::size_t) {
         if (percent_progress) percents.advance(count, [&](std::uint32_t p) { context.progress(p); });
         context.after_piece(count, size);
-        return context.cancelled() ? platform::PieceVerdict::stop : platform::PieceVerdict::go_on;
+        if (context.recording_runs()) behind_failed = behind.advance(*to, count);
+        return context.cancelled() || !behind_failed ? platform::PieceVerdict::stop : platform::PieceVerdict::go_on;
     });
     if (!copied) return {DataCopy::End::failed, copied.status()};
+    if (!behind_failed) return {DataCopy::End::failed, behind_failed};
     if (copied->stopped) return {DataCopy::End::cancelled, {}};
     if (platform::Status synced = to->sync(); !synced) return {DataCopy::End::failed, synced};
     if (platform::Status closed = to->close(); !closed) return {DataCopy::End::failed, closed};

@@ -8,7 +8,7 @@
 //
 // What the job guarantees: a copy that does not complete leaves nothing behind on the
 // destination (a cancel, a read or write failure, a full disk); a completed copy is synced to
-// the disk and is never removed; nothing is written when the destination has too little room
+// the disk and is never removed; beside a running recording the copy writes behind; nothing is written when the destination has too little room
 // for the whole recording; a file a recording is writing now is never copied.
 //
 // Thread-safety: run_copy_job runs on the copy thread; the context's calls come back on it.
@@ -39,6 +39,9 @@ public:
     virtual void progress(std::uint32_t percent) = 0;
     // True when a recording is writing the file at `windows_path` now.
     virtual bool being_recorded(const std::u16string& windows_path) const = 0;
+    // True while a recording writes to the disks: the copy then writes behind (its dirty pages
+    // kept small), so that the recording's writes are never queued behind a burst of the copy's.
+    virtual bool recording_runs() const = 0;
     // After each piece of sample data (tests hold the copy at a chosen point here).
     virtual void after_piece(std::uint64_t copied, std::uint64_t total) { (void)copied, (void)total; }
 };

@@ -22,6 +22,10 @@ public:
     bool being_recorded(const std::u16string& windows_path) const override {
         return worker_.being_recorded_ && worker_.being_recorded_(windows_path);
     }
+    bool recording_runs() const override {
+        const TmMode_e mode = worker_.state_.mode.load();
+        return mode == TM_MODE_RECORD || mode == TM_MODE_BBR_RECORD || mode == TM_MODE_EVENT_RECORD;
+    }
     void after_piece(std::uint64_t copied, std::uint64_t total) override {
         if (observer_) observer_(copied, total);
     }
@@ -32,8 +36,9 @@ private:
     const PieceObserver observer_;
 };
 
-CopyWorker::CopyWorker(const SessionEnv& env, const HostLines& lines, Link& link, BeingRecorded being_recorded)
-    : env_(env), lines_(lines), link_(link), being_recorded_(std::move(being_recorded)) {}
+CopyWorker::CopyWorker(const SessionEnv& env, const SessionState& state, const HostLines& lines, Link& link,
+                       BeingRecorded being_recorded)
+    : env_(env), state_(state), lines_(lines), link_(link), being_recorded_(std::move(being_recorded)) {}
 
 CopyWorker::~CopyWorker() {
     cancel();

@@ -23,6 +23,7 @@
 
 #include "comlib/core/host_lines.hpp"
 #include "comlib/core/session_env.hpp"
+#include "comlib/core/session_state.hpp"
 #include "comlib/remote/link.hpp"
 #include "comlib/storage/copy_job.hpp"
 #include "comlib/storage/copy_request.hpp"
@@ -41,7 +42,8 @@ public:
     // Large enough to copy at the disk's speed, small enough that a cancel is answered quickly.
     static constexpr std::size_t kPieceBytes = std::size_t{4} << 20;
 
-    CopyWorker(const SessionEnv& env, const HostLines& lines, Link& link, BeingRecorded being_recorded);
+    CopyWorker(const SessionEnv& env, const SessionState& state, const HostLines& lines, Link& link,
+               BeingRecorded being_recorded);
     ~CopyWorker();
     CopyWorker(const CopyWorker&) = delete;
     CopyWorker& operator=(const CopyWorker&) = delete;
@@ -73,6 +75,7 @@ private:
     void report(const CopyOutcome& outcome);
 
     const SessionEnv& env_;
+    const SessionState& state_;
     const HostLines& lines_;
     Link& link_;
     const BeingRecorded being_recorded_;

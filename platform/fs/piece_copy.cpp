@@ -2,7 +2,6 @@
 
 #include "platform/fs/fs_error.hpp"
 
-#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -21,22 +20,6 @@ ssize_t kernel_piece(int from, int to, std::size_t bytes) {
     }
 }
 
-// Starts the writeback of [from, to) of `fd` and waits for [earlier, from) to be on the disk.
-// A file that cannot be written back this way (a pipe, a file system without the call) is
-// copied without.
-int write_behind(int fd, std::uint64_t earlier, std::uint64_t from, std::uint64_t to) {
-    const auto range = [fd](std::uint64_t begin, std::uint64_t end, unsigned flags) {
-        if (end <= begin) return 0;
-        int result = 0;
-        do {
-            result = ::sync_file_range(fd, static_cast<off64_t>(begin), static_cast<off64_t>(end - begin), flags);
-        } while (result != 0 && errno == EINTR);
-        return result == 0 || errno == ESPIPE || errno == EINVAL || errno == ENOSYS ? 0 : errno;
-    };
-    if (int error = range(from, to, SYNC_FILE_RANGE_WRITE); error != 0) return error;
-    return range(earlier, from, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-}
-
 bool kernel_copy_unavailable(int error) {
     return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EBADF;
 }
@@ -48,9 +31,6 @@ Result<PieceCopyResult> copy_in_pieces(File& from, File& to, std::size_t piece_b
     if (piece_bytes == 0) return fs_detail::path_status(Errc::invalid_argument, "copy", to.path(), "a piece of 0 bytes");
     PieceCopyResult result;
     bool through_kernel = true;
-    auto target_start = to.tell();  // where the target's bytes begin, for the write-behind
-    if (!target_start) return target_start.status();
-    std::uint64_t written_back = *target_start;  // on the disk below this
     std::vector<unsigned char> buffer;
     for (;;) {
         std::size_t piece = 0;
@@ -73,13 +53,6 @@ Result<PieceCopyResult> copy_in_pieces(File& from, File& to, std::size_t piece_b
             if (piece != 0) {
                 if (Status written = to.write_all(buffer.data(), piece); !written) return written;
             }
-        }
-        if (piece != 0) {
-            const std::uint64_t at = *target_start + result.copied;
-            if (int error = write_behind(to.native_handle(), written_back, at, at + piece); error != 0) {
-                return fs_detail::errno_status(error, "copy (write-behind)", to.path());
-            }
-            written_back = at;
         }
         result.copied += piece;
         const PieceVerdict verdict = after_piece ? after_piece(result.copied, piece) : PieceVerdict::go_on;

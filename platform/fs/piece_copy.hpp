@@ -6,11 +6,6 @@
 // go through a buffer. Either way a piece is at most `piece_bytes`, so a caller that stops
 // between pieces is answered within one piece's time.
 //
-// The copied bytes are handed to the disk as they go (write-behind): each piece's writeback is
-// started when it is copied, and the copy waits for the piece before it. So at most two pieces
-// are unwritten at any time, a final sync of the target is short, and a copy beside a recording
-// never leaves gigabytes of dirty pages for the disk to catch up on at once.
-//
 // Thread-safety: a free function; the two files belong to the calling thread.
 
 #include "platform/fs/file.hpp"

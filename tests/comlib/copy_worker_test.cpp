@@ -231,15 +231,23 @@ TEST_F(CopyTest, WhatIsNotARecordingIsRefusedWithAReport) {
     EXPECT_EQ(e_files(), std::vector<std::string>{});
 }
 
+// While a recording runs the copy writes behind (its dirty pages kept small); it copies all the
+// same. Only the recording's own files are refused.
 TEST_F(CopyTest, TheRecordingBeingWrittenIsNotCopied) {
+    const std::u16string other = write_small_recording(u"other", 150 * 1'048'576 + 3);
     run(u"t2recordiqrate 2000000");
     run(u"capturefile live");
     run(u"t2record 1");
     ASSERT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_RECORD);
     ASSERT_TRUE(eventually([&] { return std::filesystem::exists(record_folder() / "live.wpj"); }));
     const auto sent = copy_and_wait(u"copysrcfile " + record_path(u"live.wpj"));
+    const auto beside = copy_and_wait(u"copysrcfile " + other);
     run(u"t2record 0");
     EXPECT_EQ(error_reports(sent), std::vector<std::uint32_t>{comlib::status::kNotAllowed});
+    EXPECT_TRUE(error_reports(beside).empty());
+    EXPECT_EQ(read_bytes((e_folder() / "other.iqw").string()), read_bytes(record_file(u"other.iqw")));
+    std::filesystem::remove(e_folder() / "other.iqw");
+    std::filesystem::remove(e_folder() / "other.wpj");
     EXPECT_EQ(e_files(), std::vector<std::string>{});
     // Once it is closed it copies.
     copy_and_wait(u"copysrcfile " + record_path(u"live.wpj"));

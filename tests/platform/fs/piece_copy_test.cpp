@@ -1,10 +1,12 @@
 #include "platform/fs/piece_copy.hpp"
+#include "platform/fs/write_behind.hpp"
 
 #include "fs_test_support.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -111,6 +113,31 @@ TEST(PieceCopy, AWriteTheDiskRefusesIsAnError) {
     std::signal(SIGXFSZ, previous);
     ASSERT_FALSE(c.result);
     EXPECT_NE(c.result.status().describe().find("dst"), std::string::npos) << c.result.status().describe();
+}
+
+}  // namespace
+
+namespace {
+
+// Writing behind changes nothing of what the file holds, whatever the window, and refuses
+// nothing a regular file accepts.
+TEST(WriteBehind, LeavesTheFileAsWrittenForAnyWindow) {
+    fs_test::TempDir disk;
+    const std::string bytes = pattern(3 * 65536 + 77);
+    for (const std::uint64_t window : {std::uint64_t{0}, std::uint64_t{4096}, std::uint64_t{1} << 20}) {
+        const std::string path = disk / ("w" + std::to_string(window));
+        auto file = File::open(path, FileMode::create_new);
+        ASSERT_TRUE(file) << file.status().describe();
+        platform::WriteBehind behind(window);
+        for (std::size_t at = 0; at < bytes.size(); at += 65536) {
+            const std::size_t n = std::min<std::size_t>(65536, bytes.size() - at);
+            ASSERT_TRUE(file->write_all(bytes.data() + at, n));
+            const platform::Status advanced = behind.advance(*file, at + n);
+            ASSERT_TRUE(advanced) << advanced.describe();
+        }
+        ASSERT_TRUE(file->close());
+        EXPECT_EQ(read_file(path), bytes) << window;
+    }
 }
 
 }  // namespace
