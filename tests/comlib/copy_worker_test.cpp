@@ -73,6 +73,22 @@ protected:
         return write_recording(plan);
     }
 
+    // Whether two files hold the same bytes, read a mebibyte at a time (large files too).
+    static bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+        std::ifstream x(a, std::ios::binary);
+        std::ifstream y(b, std::ios::binary);
+        std::vector<char> p(1 << 20);
+        std::vector<char> q(1 << 20);
+        while (x.good() && y.good()) {
+            x.read(p.data(), static_cast<std::streamsize>(p.size()));
+            y.read(q.data(), static_cast<std::streamsize>(q.size()));
+            if (x.gcount() != y.gcount() || std::memcmp(p.data(), q.data(), static_cast<std::size_t>(x.gcount())) != 0) {
+                return false;
+            }
+        }
+        return x.eof() && y.eof();
+    }
+
     bool has_line_starting(std::u16string_view prefix) {
         for (const std::u16string& line : window_.texts_of()) {
             if (line.starts_with(prefix)) return true;
@@ -90,7 +106,7 @@ TEST_F(CopyTest, AProjectCopyIsByteExactAndItsLineOneNamesTheCopiedSampleFile) {
     expected.push_back(100);
     EXPECT_EQ(percents(sent), expected);
     EXPECT_TRUE(error_reports(sent).empty());
-    EXPECT_EQ(read_bytes((e_folder() / "Cap_x.iqw").string()), read_bytes(record_file(u"Cap_x.iqw")));
+    EXPECT_TRUE(same_file(e_folder() / "Cap_x.iqw", record_file(u"Cap_x.iqw")));
     // Every line but the first is the source's, byte for byte; line 1 differs only by the name,
     // which here is the same name.
     EXPECT_EQ(read_bytes((e_folder() / "Cap_x.wpj").string()), read_bytes(record_file(u"Cap_x.wpj")));
@@ -117,7 +133,7 @@ TEST_F(CopyTest, TakenNamesGetCopyPrefixesAndLineOneNamesThePrefixedSample) {
                                              platform::from_utf8(c.sample), 10'000'000U, 50'000'000U, 0))
             << c.project;
         EXPECT_TRUE(std::equal(lines.begin() + 1, lines.end(), source_lines.begin() + 1)) << c.project;
-        EXPECT_EQ(read_bytes((e_folder() / c.sample).string()), read_bytes(record_file(u"Cap_x.iqw"))) << c.sample;
+        EXPECT_TRUE(same_file(e_folder() / c.sample, record_file(u"Cap_x.iqw"))) << c.sample;
     }
     // Only the sample name taken: both names move on together.
     std::filesystem::remove(e_folder() / "copy-copy-copy-Cap_x.wpj");
@@ -245,7 +261,7 @@ TEST_F(CopyTest, TheRecordingBeingWrittenIsNotCopied) {
     run(u"t2record 0");
     EXPECT_EQ(error_reports(sent), std::vector<std::uint32_t>{comlib::status::kNotAllowed});
     EXPECT_TRUE(error_reports(beside).empty());
-    EXPECT_EQ(read_bytes((e_folder() / "other.iqw").string()), read_bytes(record_file(u"other.iqw")));
+    EXPECT_TRUE(same_file(e_folder() / "other.iqw", record_file(u"other.iqw")));
     std::filesystem::remove(e_folder() / "other.iqw");
     std::filesystem::remove(e_folder() / "other.wpj");
     EXPECT_EQ(e_files(), std::vector<std::string>{});
