@@ -26,6 +26,8 @@ void cmd_storage(const Command& c) {
     }
     s.state.settings.set(&_TmSettingBlock_t::Storage, static_cast<std::uint32_t>(in.value));
     if (in.value == 0) {
+        // A new drive check forgets the operator's name: it named a file on the old drive.
+        s.recorder.set_name_override({}, {});
         s.drives.check_drive(TM_DRIVE_D);
         s.lines.status(u"Storage is Internal");
         return;
@@ -58,6 +60,7 @@ void cmd_drive(const Command& c) {
     }
     const auto drive = static_cast<std::uint32_t>(in.value);
     s.state.settings.set(&_TmSettingBlock_t::DriveIndex, drive);
+    s.recorder.set_name_override({}, {});  // it named a file on the old drive
     s.drives.check_drive(drive);
     s.lines.status(u"drive:Ok");
 }

@@ -24,6 +24,11 @@ bool is_file(const platform::DriveTable& drives, const std::u16string& path) {
     return folder && !*folder;
 }
 
+bool exists(const platform::DriveTable& drives, const std::u16string& path) {
+    auto found = platform::exists(drives, path);
+    return found && *found;
+}
+
 bool taken(const platform::DriveTable& drives, const std::u16string& path) {
     auto found = platform::exists(drives, path);
     return !found || *found;  // a path that cannot be checked is not offered
@@ -90,11 +95,13 @@ void cmd_deletefile(const Command& c) {
         return;
     }
     const platform::DriveTable& drives = *s.env.drives;
-    bool deleted = false;
+    bool deleted = false;      // everything there was to delete
+    bool removed_any = false;  // the drive's figures changed
     // Only regular files, and never one a recording is writing.
     if (is_file(drives, path) && !s.recorder.is_writing(path)) {
         if (lower_extension(path) == u"bbr") {
             deleted = delete_one(drives, path);
+            removed_any = deleted;
         } else {
             // A project file takes its sample file with it: the one its header names, in its folder.
             _TmFileInfo_t record{};
@@ -102,18 +109,15 @@ void cmd_deletefile(const Command& c) {
             const std::u16string sample_name(file_info_name(record.SampleName));
             const std::u16string sample = file_folder(path) + sample_name;
             deleted = delete_one(drives, path);
+            removed_any = deleted;
             if (deleted && !sample_name.empty() && is_file(drives, sample) && !s.recorder.is_writing(sample)) {
                 deleted = delete_one(drives, sample);
             }
         }
     }
     const unsigned result = deleted ? status::kOk : status::kNotDeleted;
-    if (deleted) {
-        s.lines.status(u"deletefile:Ok");
-        s.drives.update_size();
-    } else {
-        s.lines.status(u"deletefile:Fail");
-    }
+    s.lines.status(deleted ? u"deletefile:Ok" : u"deletefile:Fail");
+    if (removed_any) s.drives.update_size();
     s.link.ack(result, TM_CMD_DELETEFILE);
 }
 
@@ -153,7 +157,8 @@ void cmd_renamedstfile(const Command& c) {
         s.lines.status(u"renamefile:Fail");
         s.link.to_host(TM_CMD_RENAMEDSTFILE, TM_RW_NAK);
     };
-    if (source.empty() || !is_file(drives, source) || taken(drives, destination) || s.recorder.is_writing(source)) {
+    // A file or a folder; never what holds the recording being written.
+    if (source.empty() || !exists(drives, source) || taken(drives, destination) || s.recorder.is_writing(source)) {
         fail();
         return;
     }

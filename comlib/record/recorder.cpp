@@ -15,6 +15,11 @@
 namespace comlib {
 namespace {
 
+// The drive index (0 for A) of a drive letter of either case.
+unsigned drive_index_of(char16_t letter) {
+    return static_cast<unsigned>((letter >= u'a' ? letter - u'a' : letter - u'A') % 26);
+}
+
 // Creates the sample file (never replacing one), then opens it again for unbuffered writing.
 platform::Result<platform::UnbufferedWriter> create_sample_file(const std::string& posix_path) {
     auto created = platform::File::open(posix_path, platform::FileMode::create_new);
@@ -97,9 +102,12 @@ unsigned Recorder::start_record(const BoardPort& board) {
     const platform::DriveTable& drives = *env_.drives;
     auto sample_posix = drives.resolve(sample);
     auto project_posix = drives.resolve(project);
+    // Named as being written before they exist: a copy or a delete never finds them unguarded.
+    mark_writing(sample, sample_posix ? *sample_posix : std::string(), project_posix ? *project_posix : std::string());
     platform::Result<platform::UnbufferedWriter> sample_file =
         sample_posix ? create_sample_file(*sample_posix) : platform::Result<platform::UnbufferedWriter>(sample_posix.status());
     if (!sample_file) {
+        mark_writing({}, {}, {});
         lines_.status(u"IQW File Create Error");
         return log_status("sample file", sample_file.status(), status::kIqwFile);
     }
@@ -109,16 +117,12 @@ unsigned Recorder::start_record(const BoardPort& board) {
     if (!project_file) {
         (void)sample_file->close(platform::CloseSync::no_sync);
         (void)platform::delete_file(drives, sample);  // empty, made by this start
+        mark_writing({}, {}, {});
         lines_.status(u"WPJ File Create Error");
         return log_status("project file", project_file.status(), status::kWpjFile);
     }
     sample_file_ = std::move(*sample_file);
     project_file_ = std::move(*project_file);
-    {
-        std::lock_guard lock(names_mutex_);
-        writing_sample_ = *sample_posix;
-        writing_project_ = *project_posix;
-    }
 
     engine_.fill_ring();
     const unsigned rate = board.apply_capture_rate(state_, engine_.figures);
@@ -167,10 +171,20 @@ unsigned Recorder::close_files() {
     if (sample_file_.is_open()) (void)sample_file_.close(platform::CloseSync::sync);
     if (project_file_.is_open()) (void)project_file_.close();
     sink_.stop_writing();
-    std::lock_guard lock(names_mutex_);
-    writing_sample_.clear();
-    writing_project_.clear();
+    mark_writing({}, {}, {});
     return 0;
+}
+
+void Recorder::mark_writing(const std::u16string& sample, std::string sample_posix, std::string project_posix) {
+    std::lock_guard lock(names_mutex_);
+    writing_drive_ = sample.empty() ? std::nullopt : std::optional<unsigned>(drive_index_of(sample.front()));
+    writing_sample_ = std::move(sample_posix);
+    writing_project_ = std::move(project_posix);
+}
+
+std::optional<unsigned> Recorder::recording_drive() const {
+    std::lock_guard lock(names_mutex_);
+    return writing_drive_;
 }
 
 bool Recorder::is_writing(const std::u16string& windows_path) const {

@@ -12,6 +12,7 @@
 // paths being written are guarded by names_mutex_ (is_writing() is for any thread); the halves state their own rules.
 
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "comlib/core/host_lines.hpp"
@@ -55,6 +56,8 @@ public:
     bool is_writing(const std::u16string& windows_path) const;
     // The sample-file path the next recording gets: the operator's name, else the generated one.
     std::u16string next_sample_path() const;
+    // The drive (0 for A) the open recording writes to; none while no recording is open.
+    std::optional<unsigned> recording_drive() const;
 
     // Starts the data threads of capture mode `mode` (the mode set, the halves readied); a
     // recording writes its files.
@@ -68,6 +71,8 @@ private:
     void choose_names(std::u16string& sample, std::u16string& project) const;
     // A start that failed after the board was asked: GPS off, board and threads stopped, INIT.
     void abandon_start(const BoardPort& board);
+    // The files a recording writes (Windows sample path and both files' paths here); empty: none.
+    void mark_writing(const std::u16string& sample, std::string sample_posix, std::string project_posix);
 
     const SessionEnv& env_;
     SessionState& state_;
@@ -86,6 +91,7 @@ private:
     // The open recording's files as paths on this machine; empty when none is open.
     std::string writing_sample_;
     std::string writing_project_;
+    std::optional<unsigned> writing_drive_;
 };
 
 }  // namespace comlib

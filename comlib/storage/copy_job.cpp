@@ -4,7 +4,6 @@
 #include "comlib/storage/copy_job.hpp"
 
 #include <algorithm>
-#include <optional>
 #include <vector>
 
 #include "comlib/core/log_status.hpp"
@@ -30,6 +29,7 @@ constexpr std::u16string_view kCopyPrefix = u"copy-";
 constexpr std::size_t kMaxNameUnits = kFileInfoNameUnits - 1;
 constexpr std::size_t kProjectChunkBytes = 1U << 20;
 constexpr std::uint32_t kSingleFileProgress = 50;
+constexpr std::uint64_t kFlushRangeBytes = std::uint64_t{32} << 20;
 
 CopyOutcome failed(unsigned status, std::u16string text) {
     return {CopyOutcome::Kind::failed, status, std::move(text)};
@@ -119,49 +119,28 @@ DataCopy copy_data(platform::File& from, const std::string& to_posix, std::uint6
     if (!copied) return {DataCopy::End::failed, copied.status()};
     if (!behind_failed) return {DataCopy::End::failed, behind_failed};
     if (copied->stopped) return {DataCopy::End::cancelled, {}};
+    // What the kernel still holds goes to the disk a range at a time, so that a cancel is
+    // answered here too; the sync after it has only the file's metadata left to write.
+    for (std::uint64_t at = 0; at < copied->copied; at += kFlushRangeBytes) {
+        if (context.cancelled()) return {DataCopy::End::cancelled, {}};
+        const std::uint64_t end = std::min<std::uint64_t>(copied->copied, at + kFlushRangeBytes);
+        if (platform::Status flushed = platform::write_back(*to, at, end); !flushed) {
+            return {DataCopy::End::failed, flushed};
+        }
+    }
     if (platform::Status synced = to->sync(); !synced) return {DataCopy::End::failed, synced};
     if (platform::Status closed = to->close(); !closed) return {DataCopy::End::failed, closed};
     return {};
 }
 
-// Line 1 with the value of "IQ FileName" replaced by `sample_name`; every other byte as it was.
-// The fields are walked as the header reader walks them: empty fields are skipped, a key takes
-// the next field as its value, anything else is passed over. Empty when no sample is named.
-std::optional<std::u16string> renamed_first_line(std::u16string_view line, std::u16string_view sample_name) {
-    const auto is_key = [](std::u16string_view field) {
-        for (const _TmFileKey_t& key : project_file_keys()) {
-            if (key_text(key) == field) return true;
-        }
-        return false;
-    };
-    bool value_of_key = false;
-    bool value_is_name = false;
-    for (std::size_t at = 0; at <= line.size();) {
-        const std::size_t end = std::min(line.find(u',', at), line.size());
-        const std::u16string_view field = line.substr(at, end - at);
-        if (!field.empty()) {
-            if (value_of_key) {
-                if (value_is_name) {
-                    return std::u16string(line.substr(0, at)) + std::u16string(sample_name) +
-                           std::u16string(line.substr(end));
-                }
-                value_of_key = false;
-            } else if (is_key(field)) {
-                value_of_key = true;
-                value_is_name = field == project_key(TM_PROJECT_KEY_IQ_FILE);
-            }
-        }
-        at = end + 1;
-    }
-    return std::nullopt;
-}
-
-std::u16string units_of(const unsigned char* bytes, std::size_t size) {
-    std::u16string units(size / 2, u'\0');
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    }
-    return units;
+// Line 1 of the copy: the header's values, naming the copied sample file. Written as the recorder
+// writes its "\r\n" through the text-mode writer: CR CR LF.
+std::u16string project_first_line(const _TmFileInfo_t& header, const std::u16string& sample_name) {
+    return platform::format(u"%s,%d,%s,%s,%s,%u,%s,%u,%s,%d,%s,%d\r\r\n", project_key(TM_PROJECT_KEY_VERSION),
+                            header.Version, project_key(TM_PROJECT_KEY_IQ_FILE), sample_name,
+                            project_key(TM_PROJECT_KEY_IQ_RATE), header.IQRate, project_key(TM_PROJECT_KEY_CENTER),
+                            header.CenterFreq, project_key(TM_PROJECT_KEY_TRACKING), header.Tracking,
+                            project_key(TM_PROJECT_KEY_AGC), header.AGC);
 }
 
 std::string utf16le_bytes(std::u16string_view text) {
@@ -174,40 +153,28 @@ std::string utf16le_bytes(std::u16string_view text) {
     return bytes;
 }
 
-// The project file anew: the source's bytes with line 1 naming `sample_name`. Line 1 must lie
-// in the first chunk (a recorder's line 1 is a few hundred bytes).
-platform::Status write_project(platform::File& source, const std::string& to_posix, const std::u16string& sample_name,
+// The project file anew: a byte-order mark, the new line 1, then every byte of the source after
+// its line 1, unchanged.
+platform::Status write_project(platform::File& source, const std::string& to_posix, const std::u16string& first_line,
                                bool& created) {
-    std::vector<unsigned char> chunk(kProjectChunkBytes);  // even: units never straddle two chunks
-    auto first = source.read(chunk.data(), chunk.size());
-    if (!first) return first.status();
-    std::size_t line_end = 0;
-    while (line_end + 1 < *first && !(chunk[line_end] == 0x0A && chunk[line_end + 1] == 0x00)) line_end += 2;
-    if (line_end + 1 >= *first && *first == chunk.size()) {
-        return {platform::Errc::invalid_argument, "the project file's line 1 is too long"};
-    }
-    // The byte-order mark and the line's own end (CR CR LF, CR LF or LF) stay: only the name changes.
-    const std::u16string units = units_of(chunk.data(), line_end);
-    const std::size_t begin = !units.empty() && units.front() == u'\uFEFF' ? 1 : 0;
-    std::size_t end = units.size();
-    while (end > begin && units[end - 1] == u'\r') --end;
-    const std::optional<std::u16string> renamed =
-        renamed_first_line(std::u16string_view(units).substr(begin, end - begin), sample_name);
-    if (!renamed) return {platform::Errc::invalid_argument, "the project file names no sample file"};
-    const std::u16string line = units.substr(0, begin) + *renamed + units.substr(end);
     auto to = platform::File::open(to_posix, platform::FileMode::create_new);
     created = to.ok();
     if (!to) return to.status();
-    const std::string head = utf16le_bytes(line);
+    const std::string head = "\xFF\xFE" + utf16le_bytes(first_line);
     if (platform::Status s = to->write_all(head.data(), head.size()); !s) return s;
-    std::size_t count = *first;
-    std::size_t from = line_end;
-    while (count != 0) {
-        if (platform::Status s = to->write_all(chunk.data() + from, count - from); !s) return s;
+    std::vector<unsigned char> chunk(kProjectChunkBytes);  // even: units never straddle two chunks
+    bool in_first_line = true;
+    for (;;) {
         auto read = source.read(chunk.data(), chunk.size());
         if (!read) return read.status();
-        count = *read;
-        from = 0;
+        if (*read == 0) break;
+        std::size_t from = 0;
+        while (in_first_line && from + 1 < *read) {
+            in_first_line = !(chunk[from] == 0x0A && chunk[from + 1] == 0x00);
+            from += 2;
+        }
+        if (in_first_line) continue;
+        if (platform::Status s = to->write_all(chunk.data() + from, *read - from); !s) return s;
     }
     if (platform::Status s = to->sync(); !s) return s;
     return to->close();
@@ -297,7 +264,7 @@ CopyOutcome copy_project(const platform::DriveTable& drives, const _TmCopyFileLi
     }
     bool project_created = false;
     if (platform::Status written =
-            write_project(*project, *project_posix, names[0], project_created);
+            write_project(*project, *project_posix, project_first_line(header, names[0]), project_created);
         !written) {
         remove_partial(drives, {&target_sample});
         if (project_created) remove_partial(drives, {&target_project});
@@ -312,7 +279,9 @@ CopyOutcome run_copy_job(const platform::DriveTable& drives, const _TmCopyFileLi
                          CopyContext& context, std::size_t piece_bytes) {
     if (request.drive > TM_DRIVE_Z) return failed(status::kIqwFile, u"no such destination drive");
     if (context.being_recorded(request.source)) return failed(status::kNotAllowed, request.source + u" is being recorded");
-    const std::u16string folder = recording_folder(static_cast<char16_t>(u'A' + request.drive));
+    const char16_t letter = static_cast<char16_t>(u'A' + request.drive);
+    if (!drives.present(letter)) return failed(status::kIqwFile, platform::format(u"drive %c: is not present", letter));
+    const std::u16string folder = recording_folder(letter);
     const std::u16string extension = lower_extension(request.source);
     if (extension.empty()) return failed(status::kPlayFile, request.source + u" is not a recording");
     if (extension == u"bbr" || extension == u"wev") return copy_single_file(drives, request, folder, context, piece_bytes);

@@ -15,7 +15,9 @@ public:
     JobContext(CopyWorker& worker, std::uint64_t cancel_count, PieceObserver observer)
         : worker_(worker), cancel_count_(cancel_count), observer_(std::move(observer)) {}
 
-    bool cancelled() const override { return worker_.cancels_.load() != cancel_count_; }
+    bool cancelled() const override {
+        return worker_.cancels_.load() != cancel_count_ || worker_.stop_.requested();
+    }
     void progress(std::uint32_t percent) override {
         worker_.link_.to_host(TM_CMD_COPYSRCFILE, TM_RW_ACK, sizeof percent, &percent);
     }
@@ -37,8 +39,8 @@ private:
 };
 
 CopyWorker::CopyWorker(const SessionEnv& env, const SessionState& state, const HostLines& lines, Link& link,
-                       BeingRecorded being_recorded)
-    : env_(env), state_(state), lines_(lines), link_(link), being_recorded_(std::move(being_recorded)) {}
+                       const StopSignal& stop, BeingRecorded being_recorded)
+    : env_(env), state_(state), lines_(lines), link_(link), stop_(stop), being_recorded_(std::move(being_recorded)) {}
 
 CopyWorker::~CopyWorker() {
     cancel();
@@ -57,7 +59,7 @@ void CopyWorker::add(const _TmCopyFileList_t& request) {
 
 void CopyWorker::begin() {
     std::lock_guard lock(mutex_);
-    if (running_) return;
+    if (running_ || stop_.requested()) return;  // no new copy once the session is stopping
     // A thread that ended is joined before the next one starts: it has left its loop already.
     if (thread_.joinable()) thread_.join();
     running_ = true;
@@ -115,6 +117,7 @@ void CopyWorker::run() {
         PieceObserver observer;
         {
             std::lock_guard lock(mutex_);
+            if (stop_.requested()) list_.clear();
             if (list_.empty()) {
                 running_ = false;
                 job_active_ = false;

@@ -6,7 +6,8 @@
 //
 // At most one copy thread runs. It ends when the list is empty; the next request starts a new
 // one. A cancel discards the waiting requests and ends the copy in progress after its current
-// piece; that copy's files are removed. A request added after a cancel is copied.
+// piece; that copy's files are removed. A request added after a cancel is copied. The session's
+// stop works as a cancel that also keeps any new copy from starting.
 //
 // Thread-safety: every member may be called from any thread (console, host, shut-down). The
 // list, the running mark, the job in progress and the thread object are guarded by mutex_; the
@@ -24,6 +25,7 @@
 #include "comlib/core/host_lines.hpp"
 #include "comlib/core/session_env.hpp"
 #include "comlib/core/session_state.hpp"
+#include "comlib/core/stop_signal.hpp"
 #include "comlib/remote/link.hpp"
 #include "comlib/storage/copy_job.hpp"
 #include "comlib/storage/copy_request.hpp"
@@ -43,7 +45,7 @@ public:
     static constexpr std::size_t kPieceBytes = std::size_t{4} << 20;
 
     CopyWorker(const SessionEnv& env, const SessionState& state, const HostLines& lines, Link& link,
-               BeingRecorded being_recorded);
+               const StopSignal& stop, BeingRecorded being_recorded);
     ~CopyWorker();
     CopyWorker(const CopyWorker&) = delete;
     CopyWorker& operator=(const CopyWorker&) = delete;
@@ -78,6 +80,7 @@ private:
     const SessionState& state_;
     const HostLines& lines_;
     Link& link_;
+    const StopSignal& stop_;
     const BeingRecorded being_recorded_;
 
     mutable std::mutex mutex_;

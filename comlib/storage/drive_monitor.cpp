@@ -34,7 +34,10 @@ void DriveMonitor::queue_stop(const char16_t* first_generation, const char16_t* 
 void DriveMonitor::drive_removed(unsigned drive) {
     if (drive > TM_DRIVE_Z) return;
     const TmMode_e mode = state_.mode.load();
-    const bool on_capture_drive = drive == state_.settings.get(&_TmSettingBlock_t::DriveIndex);
+    // The drive a recording writes to is the one its open files are on; the black-box and
+    // event recorders write to the working drive.
+    const std::optional<unsigned> recorded = recorded_drive_ ? recorded_drive_() : std::nullopt;
+    const bool on_capture_drive = drive == recorded.value_or(state_.settings.get(&_TmSettingBlock_t::DriveIndex));
     if (!state_.connected()) {
         // Nobody to tell, but a recording on that drive is stopped so that its files are closed.
         if (!is_recording(mode) || !on_capture_drive) return;

@@ -7,7 +7,8 @@
 // Removal, by mode, while a host is attached (the stop line is the first generation's command
 // or, on a second-generation instrument, its "t2" form):
 //   play (1)            play file on the drive: queue "play 0", send 39/162; then 39/151
-//   record (2)          capture drive: queue "record 0", 39/151; another drive: the drive list
+//   record (2)          capture drive (the drive the recording's files are on, else the working
+//                       drive): queue "record 0", 39/151; another drive: the drive list
 //   record preview (4)  capture drive: 39/151, then the drive list; another: the drive list
 //   black box (5)       capture drive: queue "bbrrecord 0", 39/151; another: the drive list
 //   HD Radio (7)        file played on the drive: queue "hdr_play 0", 39/162; then 39/151
@@ -23,6 +24,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,10 +40,18 @@ class DriveMonitor {
 public:
     // The full path of the file being played (play or HD Radio play), empty when none.
     using PlayedFile = std::function<std::u16string()>;
+    // The drive (0 for A) the open recording writes to, none when no recording file is open.
+    using RecordedDrive = std::function<std::optional<unsigned>()>;
 
     DriveMonitor(const SessionEnv& env, SessionState& state, const HostLines& lines, CommandQueue& queue,
-                 Link& link, PlayedFile played_file)
-        : env_(env), state_(state), lines_(lines), queue_(queue), link_(link), played_file_(std::move(played_file)) {}
+                 Link& link, PlayedFile played_file, RecordedDrive recorded_drive)
+        : env_(env),
+          state_(state),
+          lines_(lines),
+          queue_(queue),
+          link_(link),
+          played_file_(std::move(played_file)),
+          recorded_drive_(std::move(recorded_drive)) {}
 
     // The host saw drive `drive` (0 for A) disappear (ExternalDriveRemoved).
     void drive_removed(unsigned drive);
@@ -64,6 +74,7 @@ private:
     CommandQueue& queue_;
     Link& link_;
     PlayedFile played_file_;
+    RecordedDrive recorded_drive_;
 };
 
 }  // namespace comlib

@@ -23,6 +23,13 @@ constexpr unsigned kFinish = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE
 
 }  // namespace
 
+Status write_back(File& file, std::uint64_t begin, std::uint64_t end) {
+    if (int error = writeback(file.native_handle(), begin, end, kFinish); error != 0) {
+        return fs_detail::errno_status(error, "write back", file.path());
+    }
+    return {};
+}
+
 Status WriteBehind::advance(File& file, std::uint64_t written) {
     const int fd = file.native_handle();
     int error = writeback(fd, started_, written, SYNC_FILE_RANGE_WRITE);

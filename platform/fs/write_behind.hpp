@@ -18,6 +18,10 @@
 
 namespace platform {
 
+// Waits until bytes [begin, end) of `file` are on the disk (their data; sync() adds the
+// metadata). Where the file cannot be written back this way nothing is waited for.
+Status write_back(File& file, std::uint64_t begin, std::uint64_t end);
+
 class WriteBehind {
 public:
     static constexpr std::uint64_t kDefaultWindow = std::uint64_t{64} << 20;

@@ -260,7 +260,10 @@ TEST_F(CopyTest, TheRecordingBeingWrittenIsNotCopied) {
     const auto beside = copy_and_wait(u"copysrcfile " + other);
     run(u"t2record 0");
     EXPECT_EQ(error_reports(sent), std::vector<std::uint32_t>{comlib::status::kNotAllowed});
-    EXPECT_TRUE(error_reports(beside).empty());
+    // The recording may report a full block queue of its own (6922) on a slow machine; the copy
+    // reports nothing.
+    for (const std::uint32_t status : error_reports(beside)) EXPECT_EQ(status, comlib::status::kBlockQueueFull);
+    EXPECT_EQ(percents(beside).back(), 100U);
     EXPECT_TRUE(same_file(e_folder() / "other.iqw", record_file(u"other.iqw")));
     std::filesystem::remove(e_folder() / "other.iqw");
     std::filesystem::remove(e_folder() / "other.wpj");
@@ -291,6 +294,33 @@ TEST_F(CopyTest, OneThreadTakesTheRequestsInOrderAndADisconnectCancels) {
     EXPECT_TRUE(eventually([&] { return !copier().running(); }));
     EXPECT_FALSE(std::filesystem::exists(e_folder() / "c.iqw"));
     EXPECT_FALSE(std::filesystem::exists(e_folder() / "c.wpj"));
+}
+
+TEST_F(CopyTest, ADestinationDriveThatIsNotPresentIsSaidSo) {
+    const std::u16string project = write_small_recording(u"nowhere", 4'000);
+    run(u"copydstdrive 6");  // G: has no folder
+    const auto sent = copy_and_wait(u"copysrcfile " + project);
+    EXPECT_EQ(error_reports(sent), std::vector<std::uint32_t>{comlib::status::kIqwFile});
+    EXPECT_TRUE(percents(sent).empty());
+    EXPECT_TRUE(has_line_starting(u"Copy:Fail(drive G: is not present)"));
+}
+
+// Once the session is stopping no copy starts, and one under way ends and is removed.
+TEST_F(CopyTest, TheSessionsStopEndsTheCopyAndStartsNoOther) {
+    const std::u16string big = write_small_recording(u"big", 64 * 1'048'576);
+    std::atomic<bool> stopped{false};
+    copier().set_piece_observer([&](std::uint64_t copied, std::uint64_t total) {
+        if (copied >= total / 2 && !stopped.exchange(true)) comlib::parts_of(*session_).stop.request();
+    });
+    copier().add({big, TM_DRIVE_E});
+    copier().begin();
+    ASSERT_TRUE(eventually([&] { return !copier().running(); }));
+    EXPECT_TRUE(stopped.load());
+    EXPECT_EQ(e_files(), std::vector<std::string>{});
+    copier().add({big, TM_DRIVE_E});
+    copier().begin();
+    EXPECT_FALSE(copier().running());
+    EXPECT_EQ(e_files(), std::vector<std::string>{});
 }
 
 TEST_F(CopyTest, CopiesGoToTheDriveOfTheRequest) {

@@ -156,6 +156,20 @@ INSTANTIATE_TEST_SUITE_P(
         CaptureCase{"NameTooLongForAFileRecord", kTooLongName.c_str(), 3, nullptr}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// A new working drive (or internal storage) forgets the operator's name, which named a file on
+// the old drive: the next recording gets a generated name on the new one.
+TEST_F(StorageCommandTest, ChangingTheWorkingDriveForgetsTheCapturefileName) {
+    for (const char16_t* change : {u"drive 4", u"storage 0"}) {
+        std::vector<ReceivedPacket> sent;
+        ASSERT_EQ(lines_of(u"capturefile mine", sent), std::vector<std::u16string>{u"capturefile:Ok"});
+        run(change);
+        EXPECT_EQ(CTamrelComMFCTestPeer::record_override(*session_), u"") << platform::to_utf8(change);
+        const auto lines = lines_of(u"capturefile", sent);
+        ASSERT_EQ(lines.size(), 1U);
+        EXPECT_EQ(lines[0].find(u"mine"), std::u16string::npos) << platform::to_utf8(lines[0]);
+    }
+}
+
 TEST_F(StorageCommandTest, CapturefileAloneShowsTheNextGeneratedSamplePath) {
     session_->TmCheckDrive(TM_DRIVE_D);
     const std::u16string next = comlib::parts_of(*session_).drives.capture_file_path();
@@ -690,6 +704,22 @@ TEST_F(RecordingInProgressTest, CapturefileNamesTheFilesTheNextRecordingWrites) 
     const std::vector<std::u16string> project = read_lines((record_folder() / "take.wpj").string());
     ASSERT_FALSE(project.empty());
     EXPECT_TRUE(project[0].starts_with(u"$Ver,1,IQ FileName,take.iqw,")) << platform::to_utf8(project[0]);
+}
+
+// The working drive changed during the recording: pulling out the drive the recording writes to
+// still stops it, and pulling out the new working drive does not.
+TEST_F(RecordingInProgressTest, TheDriveTheRecordingWritesToIsTheOneWhoseRemovalStopsIt) {
+    start_take();
+    if (HasFatalFailure()) return;
+    run(u"drive 4");
+    session_->ExternalDriveRemoved(TM_DRIVE_E);
+    EXPECT_FALSE(wait_packet(TM_CMD_RECORD_STOP, TM_RW_ACK, 300ms).has_value());
+    EXPECT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_RECORD);
+    session_->ExternalDriveRemoved(TM_DRIVE_D);
+    ASSERT_TRUE(wait_packet(TM_CMD_RECORD_STOP, TM_RW_ACK).has_value());
+    EXPECT_TRUE(eventually([&] { return comlib::parts_of(*session_).state.mode.load() == TM_MODE_INIT; }));
+    EXPECT_TRUE(fs::exists(record_folder() / "take.iqw"));
+    EXPECT_TRUE(fs::exists(record_folder() / "take.wpj"));
 }
 
 struct WritingCase {
