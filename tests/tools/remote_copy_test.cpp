@@ -284,15 +284,36 @@ TEST_F(RemoteCopyTest, AnInterruptCancelsTheCopyAndAwaitsItsEndBeforeDisconnecti
     }
 }
 
-TEST_F(RemoteCopyTest, WithoutProgressTheCopyFailsAtTheTimeout) {
+// A silent timeout is followed by a syncdata: an instrument that does not answer that either
+// has gone, and the copy fails.
+TEST_F(RemoteCopyTest, WithoutProgressOrAnAnswerTheCopyFails) {
     ScriptedInstrument instrument(offset_, [](ScriptedInstrument&, const Received&) {});
     std::string out;
     std::string err;
     ASSERT_EQ(run_remote(1, {"copy", "D:\\a.wpj"}, out, err), 1) << out << err;
-    EXPECT_NE(err.find("copy: no progress: "), std::string::npos) << err;
+    EXPECT_NE(err.find("copy: no progress, and the instrument does not answer"), std::string::npos) << err;
     EXPECT_NE(out.find("[2/2] ack\ndisconnected\n"), std::string::npos) << out;
-    EXPECT_EQ(instrument.commands(),
-              (std::vector<std::uint32_t>{TM_CMD_CONNECT, TM_CMD_COPYSRCFILE, TM_CMD_DISCONNECT}));
+    EXPECT_EQ(instrument.commands(), (std::vector<std::uint32_t>{TM_CMD_CONNECT, TM_CMD_COPYSRCFILE, TM_CMD_SYNCDATA,
+                                                                 TM_CMD_DISCONNECT}));
+}
+
+// A copy silent for longer than the timeout (a black-box file between 50 and 100) goes on while
+// the instrument answers: the client neither fails nor disconnects, which would cancel it.
+TEST_F(RemoteCopyTest, ASilentCopyIsFollowedWhileTheInstrumentAnswers) {
+    int asked = 0;
+    ScriptedInstrument instrument(offset_, [&asked](ScriptedInstrument& in, const Received& r) {
+        if (r.cmd == TM_CMD_COPYSRCFILE) in.send_u32(TM_CMD_COPYSRCFILE, TM_RW_ACK, 50);
+        if (r.cmd == TM_CMD_SYNCDATA) {
+            in.send(TM_CMD_SYNCDATA, TM_RW_ACK);
+            if (++asked == 2) in.send_u32(TM_CMD_COPYSRCFILE, TM_RW_ACK, 100);
+        }
+    });
+    std::string out;
+    std::string err;
+    ASSERT_EQ(run_remote(1, {"copy", "D:\\a.bbr"}, out, err), 0) << out << err;
+    EXPECT_NE(out.find("copied"), std::string::npos) << out;
+    EXPECT_EQ(instrument.commands(), (std::vector<std::uint32_t>{TM_CMD_CONNECT, TM_CMD_COPYSRCFILE, TM_CMD_SYNCDATA,
+                                                                 TM_CMD_SYNCDATA, TM_CMD_DISCONNECT}));
 }
 
 TEST_F(RemoteCopyTest, ARefusedDestinationEndsTheCopyBeforeItStarts) {

@@ -72,14 +72,29 @@ int Session::choose_destination(std::int32_t drive) {
 }
 
 // Draws the progress until the copy ends. Each progress report starts the wait for the next one
-// afresh: a big copy takes far longer than the timeout, but never that long between reports.
+// afresh. A copy can be silent for longer than the timeout (a black-box file copies between 50
+// and 100, a big copy is synced after 99): after a silent timeout the client asks for the
+// settings (syncdata) and waits on while the instrument answers; giving up would disconnect,
+// and a disconnect cancels the copy.
 int Session::follow_copy() {
     auto deadline = timeout_deadline();
+    bool asked = false;  // a syncdata is waiting for its answer
     while (true) {
         auto packet = link_.receive(deadline);
         if (!packet) {
             if (packet.status().code() == Errc::closed) return cancel_copy();
-            return fail("copy: no progress: " + packet.status().describe());
+            if (packet.status().code() != Errc::timeout || asked) {
+                return fail("copy: no progress, and the instrument does not answer: " + packet.status().describe());
+            }
+            if (Status s = link_.send_bare(TM_CMD_SYNCDATA); !s) return fail("send: " + s.describe());
+            asked = true;
+            deadline = timeout_deadline();
+            continue;
+        }
+        if (packet->cmd == TM_CMD_SYNCDATA && packet->kind == TM_RW_ACK) {
+            asked = false;  // still there: the copy goes on
+            deadline = timeout_deadline();
+            continue;
         }
         if (const auto percent = copy_progress(*packet)) {
             printer_.progress(*percent);
@@ -87,6 +102,7 @@ int Session::follow_copy() {
                 line("copied");
                 return kExitOk;
             }
+            asked = false;
             deadline = timeout_deadline();
             continue;
         }
