@@ -25,7 +25,8 @@ SessionParts::SessionParts(const SessionEnv& environment)
       drives(env, state, lines),
       monitor(env, state, lines, queue, link, [this] { return player.file_path(); },
               [this] { return recorder.recording_drive(); }),
-      copier(env, state, lines, link, stop, [this](const std::u16string& path) { return recorder.is_writing(path); }),
+      copier(env, lines, link, stop, [this](const std::u16string& path) { return recorder.is_writing(path); },
+             [this] { return recording_backlog(); }),
       engine(env, state, lines),
       recorder(env, state, lines, link, drives, engine),
       player(env, state, lines, link, engine),
@@ -96,6 +97,13 @@ void SessionParts::join_threads() {
     // Last the data threads: with the console and the watchdog gone no controller call can be
     // joining them at the same time.
     engine.join();
+}
+
+std::optional<double> SessionParts::recording_backlog() const {
+    const TmMode_e mode = state.mode.load();
+    if (mode != TM_MODE_RECORD && mode != TM_MODE_BBR_RECORD && mode != TM_MODE_EVENT_RECORD) return std::nullopt;
+    const BlockQueue& blocks = engine.queue();
+    return static_cast<double>(blocks.size()) / static_cast<double>(blocks.capacity());
 }
 
 unsigned SessionParts::running_threads() const {

@@ -10,6 +10,7 @@
 // power_off() are for the host's thread. Each component states its own rules.
 
 #include <atomic>
+#include <optional>
 
 #include "comlib/console/command_services.hpp"
 #include "comlib/console/console.hpp"
@@ -50,6 +51,8 @@ struct SessionParts {
     void terminate_threads();
     void join_threads();
     unsigned running_threads() const;
+    // While a recording runs, how full its block queue is (0 to 1): the copy worker gives way.
+    std::optional<double> recording_backlog() const;
     // Switches the instrument off, then stops everything (TmSetPowerOff).
     void power_off();
 

@@ -30,6 +30,9 @@ constexpr std::size_t kMaxNameUnits = kFileInfoNameUnits - 1;
 constexpr std::size_t kProjectChunkBytes = 1U << 20;
 constexpr std::uint32_t kSingleFileProgress = 50;
 constexpr std::uint64_t kFlushRangeBytes = std::uint64_t{32} << 20;
+// A recording's block queue a quarter full is about half a second of samples the disk owes it.
+constexpr double kYieldToRecordingAbove = 0.25;
+constexpr unsigned kYieldPauseMs = 20;
 
 CopyOutcome failed(unsigned status, std::u16string text) {
     return {CopyOutcome::Kind::failed, status, std::move(text)};
@@ -113,7 +116,12 @@ DataCopy copy_data(platform::File& from, const std::string& to_posix, std::uint6
     auto copied = platform::copy_in_pieces(from, *to, piece_bytes, [&](std::uint64_t count, std::size_t) {
         if (percent_progress) percents.advance(count, [&](std::uint32_t p) { context.progress(p); });
         context.after_piece(count, size);
-        if (context.recording_runs()) behind_failed = behind.advance(*to, count);
+        if (context.recording_backlog()) behind_failed = behind.advance(*to, count);
+        // The recording goes first: while its queue is backing up the copy waits, a cancel still
+        // answered within a pause.
+        while (!context.cancelled() && context.recording_backlog().value_or(0.0) > kYieldToRecordingAbove) {
+            context.pause(kYieldPauseMs);
+        }
         return context.cancelled() || !behind_failed ? platform::PieceVerdict::stop : platform::PieceVerdict::go_on;
     });
     if (!copied) return {DataCopy::End::failed, copied.status()};

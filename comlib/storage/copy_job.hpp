@@ -8,7 +8,8 @@
 //
 // What the job guarantees: a copy that does not complete leaves nothing behind on the
 // destination (a cancel, a read or write failure, a full disk); a completed copy is synced to
-// the disk and is never removed; beside a running recording the copy writes behind; nothing is written when the destination has too little room
+// the disk and is never removed; beside a running recording the copy writes behind and gives way
+// whenever the recording falls behind; nothing is written when the destination has too little room
 // for the whole recording; a file a recording is writing now is never copied.
 //
 // Thread-safety: run_copy_job runs on the copy thread; the context's calls come back on it.
@@ -16,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "comlib/storage/copy_request.hpp"
@@ -39,9 +41,12 @@ public:
     virtual void progress(std::uint32_t percent) = 0;
     // True when a recording is writing the file at `windows_path` now.
     virtual bool being_recorded(const std::u16string& windows_path) const = 0;
-    // True while a recording writes to the disks: the copy then writes behind (its dirty pages
-    // kept small), so that the recording's writes are never queued behind a burst of the copy's.
-    virtual bool recording_runs() const = 0;
+    // While a recording runs, how full its block queue is (0 to 1); nothing otherwise. The copy
+    // then writes behind (its dirty pages kept small) and waits while the recording's queue is
+    // above a quarter full: the recording's writes go first.
+    virtual std::optional<double> recording_backlog() const = 0;
+    // Waits up to `ms`, less when the session stops.
+    virtual void pause(unsigned ms) = 0;
     // After each piece of sample data (tests hold the copy at a chosen point here).
     virtual void after_piece(std::uint64_t copied, std::uint64_t total) { (void)copied, (void)total; }
 };

@@ -24,10 +24,10 @@ public:
     bool being_recorded(const std::u16string& windows_path) const override {
         return worker_.being_recorded_ && worker_.being_recorded_(windows_path);
     }
-    bool recording_runs() const override {
-        const TmMode_e mode = worker_.state_.mode.load();
-        return mode == TM_MODE_RECORD || mode == TM_MODE_BBR_RECORD || mode == TM_MODE_EVENT_RECORD;
+    std::optional<double> recording_backlog() const override {
+        return worker_.recording_backlog_ ? worker_.recording_backlog_() : std::nullopt;
     }
+    void pause(unsigned ms) override { (void)worker_.stop_.idle_for(ms); }
     void after_piece(std::uint64_t copied, std::uint64_t total) override {
         if (observer_) observer_(copied, total);
     }
@@ -38,9 +38,14 @@ private:
     const PieceObserver observer_;
 };
 
-CopyWorker::CopyWorker(const SessionEnv& env, const SessionState& state, const HostLines& lines, Link& link,
-                       const StopSignal& stop, BeingRecorded being_recorded)
-    : env_(env), state_(state), lines_(lines), link_(link), stop_(stop), being_recorded_(std::move(being_recorded)) {}
+CopyWorker::CopyWorker(const SessionEnv& env, const HostLines& lines, Link& link, StopSignal& stop,
+                       BeingRecorded being_recorded, RecordingBacklog recording_backlog)
+    : env_(env),
+      lines_(lines),
+      link_(link),
+      stop_(stop),
+      being_recorded_(std::move(being_recorded)),
+      recording_backlog_(std::move(recording_backlog)) {}
 
 CopyWorker::~CopyWorker() {
     cancel();

@@ -20,11 +20,11 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "comlib/core/host_lines.hpp"
 #include "comlib/core/session_env.hpp"
-#include "comlib/core/session_state.hpp"
 #include "comlib/core/stop_signal.hpp"
 #include "comlib/remote/link.hpp"
 #include "comlib/storage/copy_job.hpp"
@@ -37,6 +37,8 @@ class CopyWorker {
 public:
     // True when a recording is writing the file at this Windows path now.
     using BeingRecorded = std::function<bool(const std::u16string&)>;
+    // While a recording runs, how full its block queue is (0 to 1); nothing otherwise.
+    using RecordingBacklog = std::function<std::optional<double>()>;
     // For tests: called on the copy thread after each piece of a sample file.
     using PieceObserver = std::function<void(std::uint64_t copied, std::uint64_t total)>;
 
@@ -44,8 +46,8 @@ public:
     // Large enough to copy at the disk's speed, small enough that a cancel is answered quickly.
     static constexpr std::size_t kPieceBytes = std::size_t{4} << 20;
 
-    CopyWorker(const SessionEnv& env, const SessionState& state, const HostLines& lines, Link& link,
-               const StopSignal& stop, BeingRecorded being_recorded);
+    CopyWorker(const SessionEnv& env, const HostLines& lines, Link& link, StopSignal& stop,
+               BeingRecorded being_recorded, RecordingBacklog recording_backlog);
     ~CopyWorker();
     CopyWorker(const CopyWorker&) = delete;
     CopyWorker& operator=(const CopyWorker&) = delete;
@@ -77,11 +79,11 @@ private:
     void report(const CopyOutcome& outcome);
 
     const SessionEnv& env_;
-    const SessionState& state_;
     const HostLines& lines_;
     Link& link_;
-    const StopSignal& stop_;
+    StopSignal& stop_;
     const BeingRecorded being_recorded_;
+    const RecordingBacklog recording_backlog_;
 
     mutable std::mutex mutex_;
     std::condition_variable job_ended_;
