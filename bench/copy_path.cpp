@@ -286,18 +286,6 @@ CounterCheck check_counter(const std::string& path) {
     return c;
 }
 
-int gain_lines(const std::string& project) {
-    int n = 0;
-    auto reader = platform::TextLineReader::open(project);
-    if (!reader.ok()) return -1;
-    while (true) {
-        auto line = reader->next_line();
-        if (!line.ok() || !line->has_value()) break;
-        if ((*line)->starts_with(u"$GAIN,")) ++n;
-    }
-    return n;
-}
-
 // The session, and the remote host's socket, which receives the session's error reports.
 struct Bench : bench::Session {
     std::unique_ptr<platform::UdpSocket> host;
@@ -630,7 +618,7 @@ int record_while_copying(const bench::PathOptions& o, Bench& b, Paths& p, double
     const std::uint64_t size = fs::file_size(sample_path, ec);
     const double expected = static_cast<double>(rate) * 4.0 * recorded_seconds;
     const CounterCheck counter = check_counter(sample_path);
-    const int lines = gain_lines(project_path);
+    const int lines = bench::gain_lines(project_path);
     const std::uint64_t whole_seconds = size / 4 / rate;
     std::printf("  recorded           %.1f MiB of %.1f MiB the rate makes in the %.2f s from the start to the stop"
                 " request (%.1f %%)\n",

@@ -104,18 +104,6 @@ struct Bench : bench::Session {
     }
 };
 
-int gain_lines(const std::string& project) {
-    int n = 0;
-    auto reader = platform::TextLineReader::open(project);
-    if (!reader.ok()) return -1;
-    while (true) {
-        auto line = reader->next_line();
-        if (!line.ok() || !line->has_value()) break;
-        if ((*line)->starts_with(u"$GAIN,")) ++n;
-    }
-    return n;
-}
-
 int unpaced(const bench::PathOptions& o, Bench& b) {
     // The disk is measured before and after the recording: a virtual disk's speed drifts with
     // what was written just before, so the recording is compared with the mean of both.
@@ -179,7 +167,7 @@ int paced(const bench::PathOptions& o, Bench& b, bool second) {
     std::error_code ec;
     const std::uint64_t size = std::filesystem::file_size(path, ec);
     const std::uint64_t expected_lines = size / 4 / rate;
-    const int lines = gain_lines(b.posix(project));
+    const int lines = bench::gain_lines(b.posix(project));
     const int queue_full = b.count_reports(comlib::status::kBlockQueueFull);
     std::printf("paced %s at %u samples/s for %d s\n", second ? "sim2" : "sim1", rate, o.seconds);
     std::printf("  recorded          %llu bytes\n", static_cast<unsigned long long>(size));

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/fs/drive_table.hpp"
+#include "platform/fs/text_line_reader.hpp"
 #include "platform/net/net_settings.hpp"
 #include "tamrelapi/sim/control.hpp"
 
@@ -86,6 +87,18 @@ bool Session::command(const std::u16string& line, const std::u16string& answer) 
     window.clear();
     session->TmTypeEditAddCmd(line);
     return window.wait_for_text(answer, std::chrono::seconds(120));
+}
+
+int gain_lines(const std::string& project) {
+    int n = 0;
+    auto reader = platform::TextLineReader::open(project);
+    if (!reader.ok()) return -1;
+    while (true) {
+        auto line = reader->next_line();
+        if (!line.ok() || !line->has_value()) break;
+        if ((*line)->starts_with(u"$GAIN,")) ++n;
+    }
+    return n;
 }
 
 }  // namespace bench

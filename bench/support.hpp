@@ -50,6 +50,10 @@ bool parse_path_options(int argc, char** argv, const char* program, FileSeconds 
 // after saying on standard error that it failed.
 std::optional<std::filesystem::path> set_up_drives_and_ports(const PathOptions& o);
 
+// The gain lines ("$GAIN,...", one per recorded second) of the project file at `project` (a path
+// on this machine); -1 when it cannot be read.
+int gain_lines(const std::string& project);
+
 // Polls `done` every millisecond until it holds (true) or `limit` has passed (false).
 bool wait_until(const std::function<bool()>& done, std::chrono::seconds limit);
 
