@@ -65,7 +65,6 @@
 #include "platform/fs/drive_table.hpp"
 #include "platform/fs/file.hpp"
 #include "platform/fs/text_file_writer.hpp"
-#include "platform/fs/text_line_reader.hpp"
 #include "platform/net/net_settings.hpp"
 #include "platform/net/udp_socket.hpp"
 #include "platform/text/utf.hpp"

@@ -28,7 +28,6 @@
 #include "comlib/session/tamrel_com_mfc.hpp"
 #include "platform/fs/aligned_buffer.hpp"
 #include "platform/fs/drive_table.hpp"
-#include "platform/fs/text_line_reader.hpp"
 #include "platform/net/net_settings.hpp"
 #include "platform/net/udp_socket.hpp"
 #include "platform/text/utf.hpp"
