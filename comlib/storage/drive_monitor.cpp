@@ -31,6 +31,12 @@ void DriveMonitor::queue_stop(const char16_t* first_generation, const char16_t* 
     }
 }
 
+void DriveMonitor::queue_recording_stop(TmMode_e mode) {
+    if (mode == TM_MODE_RECORD) queue_stop(u"record", u"t2record");
+    if (mode == TM_MODE_BBR_RECORD) queue_stop(u"bbrrecord", u"t2bbrrecord");
+    if (mode == TM_MODE_EVENT_RECORD) queue_stop(u"evtrecord", u"evtrecord");
+}
+
 void DriveMonitor::drive_removed(unsigned drive) {
     if (drive > TM_DRIVE_Z) return;
     const TmMode_e mode = state_.mode.load();
@@ -41,9 +47,7 @@ void DriveMonitor::drive_removed(unsigned drive) {
     if (!state_.connected()) {
         // Nobody to tell, but a recording on that drive is stopped so that its files are closed.
         if (!is_recording(mode) || !on_capture_drive) return;
-        if (mode == TM_MODE_RECORD) queue_stop(u"record", u"t2record");
-        if (mode == TM_MODE_BBR_RECORD) queue_stop(u"bbrrecord", u"t2bbrrecord");
-        if (mode == TM_MODE_EVENT_RECORD) queue_stop(u"evtrecord", u"evtrecord");
+        queue_recording_stop(mode);
         return;
     }
     switch (mode) {
@@ -66,9 +70,7 @@ void DriveMonitor::drive_removed(unsigned drive) {
             send_drive_list();
             break;
         }
-        if (mode == TM_MODE_RECORD) queue_stop(u"record", u"t2record");
-        if (mode == TM_MODE_BBR_RECORD) queue_stop(u"bbrrecord", u"t2bbrrecord");
-        if (mode == TM_MODE_EVENT_RECORD) queue_stop(u"evtrecord", u"evtrecord");
+        queue_recording_stop(mode);
         link_.to_host(TM_CMD_STORAGE, TM_RW_DRIVE_NONE);
         if (mode == TM_MODE_EVENT_RECORD) {
             const std::u16string text = platform::format(u"%c: Removed", letter_of(drive));

@@ -67,6 +67,8 @@ public:
 
 private:
     void queue_stop(const char16_t* first_generation, const char16_t* second_generation);
+    // The stop line of recording mode `mode` (record, black box, event record).
+    void queue_recording_stop(TmMode_e mode);
 
     const SessionEnv& env_;
     SessionState& state_;
