@@ -18,20 +18,9 @@ namespace comlib {
 namespace {
 
 bool is_file(const platform::DriveTable& drives, const std::u16string& path) {
-    auto found = platform::exists(drives, path);
-    if (!found || !*found) return false;
+    if (!platform::path_present(drives, path)) return false;
     auto folder = platform::is_directory(drives, path);
     return folder && !*folder;
-}
-
-bool exists(const platform::DriveTable& drives, const std::u16string& path) {
-    auto found = platform::exists(drives, path);
-    return found && *found;
-}
-
-bool taken(const platform::DriveTable& drives, const std::u16string& path) {
-    auto found = platform::exists(drives, path);
-    return !found || *found;  // a path that cannot be checked is not offered
 }
 
 // The name without a ".wpj" or ".iqw" the operator may have typed: the pair gets both.
@@ -73,7 +62,7 @@ void cmd_capturefile(const Command& c) {
     // The sample file's name must fit a file record, or the recording could not be listed.
     const bool acceptable = !stem.empty() && platform::check_bare_name(stem).ok() &&
                             file_name(sample).size() < kFileInfoNameUnits;
-    if (!acceptable || taken(drives, project) || taken(drives, sample)) {
+    if (!acceptable || platform::path_taken(drives, project) || platform::path_taken(drives, sample)) {
         s.recorder.set_name_override({}, {});
         s.lines.status(u"capturefile:Fail");
         s.lines.set_static_text(TM_STATIC_CAPTURE_FILE, u"");
@@ -158,7 +147,8 @@ void cmd_renamedstfile(const Command& c) {
         s.link.to_host(TM_CMD_RENAMEDSTFILE, TM_RW_NAK);
     };
     // A file or a folder; never what holds the recording being written.
-    if (source.empty() || !exists(drives, source) || taken(drives, destination) || s.recorder.is_writing(source)) {
+    if (source.empty() || !platform::path_present(drives, source) || platform::path_taken(drives, destination) ||
+        s.recorder.is_writing(source)) {
         fail();
         return;
     }

@@ -15,14 +15,6 @@
 #include "platform/fs/file_ops.hpp"
 
 namespace comlib {
-namespace {
-
-bool file_exists(const platform::DriveTable& drives, const std::u16string& path) {
-    auto found = platform::exists(drives, path);
-    return found && *found;
-}
-
-}  // namespace
 
 void play_file_command(const Command& c, int which) {
     Services& s = c.s;
@@ -37,7 +29,7 @@ void play_file_command(const Command& c, int which) {
         s.link.error_report(status);
         s.lines.status(u"Playfile:Fail");
     };
-    if (!file_exists(*s.env.drives, path)) {
+    if (!platform::path_present(*s.env.drives, path)) {
         if (which != 0) refuse(status::kPlayFile);  // "playfile" answers a missing file with nothing
         return;
     }

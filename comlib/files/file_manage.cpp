@@ -80,8 +80,7 @@ bool CTmFileManage::delete_path(std::u16string_view path_or_pattern) const {
 }
 
 bool CTmFileManage::file_exists(std::u16string_view path) const {
-    const auto found = platform::exists(drives_, path);
-    return found.ok() && *found;
+    return platform::path_present(drives_, path);
 }
 
 std::u16string CTmFileManage::recording_folder_path(std::uint32_t drive, std::u16string_view name,

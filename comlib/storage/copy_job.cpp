@@ -40,18 +40,13 @@ CopyOutcome failed(unsigned status, std::u16string text) {
 
 std::u16string describe(const platform::Status& status) { return platform::from_utf8(status.describe()); }
 
-bool path_taken(const platform::DriveTable& drives, const std::u16string& path) {
-    auto found = platform::exists(drives, path);
-    return !found || *found;  // a path that cannot be checked is not used
-}
-
 // Puts "copy-" in front of every name while any of them is taken in `folder`. False when the
 // names would grow too long for a file record.
 bool choose_free_names(const platform::DriveTable& drives, const std::u16string& folder,
                        std::vector<std::u16string>& names) {
     for (;;) {
         bool taken = false;
-        for (const std::u16string& name : names) taken = taken || path_taken(drives, folder + name);
+        for (const std::u16string& name : names) taken = taken || platform::path_taken(drives, folder + name);
         if (!taken) return true;
         for (std::u16string& name : names) {
             name.insert(0, kCopyPrefix);

@@ -12,18 +12,13 @@ namespace {
 
 char16_t drive_letter(unsigned index) { return static_cast<char16_t>(u'A' + (index % 26)); }
 
-bool path_exists(const platform::DriveTable& drives, const std::u16string& path) {
-    auto found = platform::exists(drives, path);
-    return found.ok() && found.value();
-}
-
 }  // namespace
 
 void ensure_recording_folders(const platform::DriveTable& drives, unsigned drive) {
     std::u16string path = platform::format(u"%c:\\TamrelData", drive_letter(drive));
-    if (!path_exists(drives, path)) (void)platform::create_folder(drives, path);
+    if (!platform::path_present(drives, path)) (void)platform::create_folder(drives, path);
     path += u"\\Record";
-    if (!path_exists(drives, path)) (void)platform::create_folder(drives, path);
+    if (!platform::path_present(drives, path)) (void)platform::create_folder(drives, path);
 }
 
 void Drives::check_drive(unsigned drive) {
@@ -39,7 +34,7 @@ void Drives::renew_capture_names_on(unsigned drive) {
     // A name is taken when either file of the pair exists: a stray project file must not make
     // the next recording fail.
     const std::u16string file = next_capture_file_path(capture_letter, [&drives](const std::u16string& path) {
-        return path_exists(drives, path) || path_exists(drives, replace_extension(path, u"wpj"));
+        return platform::path_present(drives, path) || platform::path_present(drives, replace_extension(path, u"wpj"));
     });
     std::lock_guard lock(names_mutex_);
     capture_file_path_ = file;

@@ -37,4 +37,15 @@ Status copy_file(const DriveTable& drives, std::u16string_view from, std::u16str
 Result<bool> exists(const DriveTable& drives, std::u16string_view path);
 Result<bool> is_directory(const DriveTable& drives, std::u16string_view path);
 
+// Something is at `path` (a path that cannot be checked counts as nothing there).
+inline bool path_present(const DriveTable& drives, std::u16string_view path) {
+    const auto found = exists(drives, path);
+    return found.ok() && *found;
+}
+// `path` may not be used for a new file: something is there, or it cannot be checked.
+inline bool path_taken(const DriveTable& drives, std::u16string_view path) {
+    const auto found = exists(drives, path);
+    return !found.ok() || *found;
+}
+
 }  // namespace platform
