@@ -16,15 +16,11 @@ public:
 
     // The drives (0 for A) present at the last look and missing now. A drive that comes back is
     // watched again from then on.
-    std::vector<unsigned> removed_since_last_look() {
+    std::vector<std::uint32_t> removed_since_last_look() {
         const std::uint32_t now = drives_.drive_mask();
         const std::uint32_t gone = present_ & ~now;
         present_ = now;
-        std::vector<unsigned> removed;
-        for (unsigned drive = 0; drive < 26; ++drive) {
-            if ((gone >> drive) & 1U) removed.push_back(drive);
-        }
-        return removed;
+        return platform::drive_indices(gone);
     }
 
 private:

@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
             std::uint64_t expirations = 0;
             (void)!::read(timer_fd, &expirations, sizeof expirations);
             session->DecreaseExpireCount();
-            for (const unsigned drive : drive_watch.removed_since_last_look()) {
+            for (const std::uint32_t drive : drive_watch.removed_since_last_look()) {
                 out.push(std::string("Drive ") + static_cast<char>('A' + drive) + ": removed");
                 session->ExternalDriveRemoved(static_cast<_TmDriveLetterType_e>(drive));
             }

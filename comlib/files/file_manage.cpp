@@ -33,11 +33,7 @@ CTmFileManage::CTmFileManage(const platform::DriveTable& drives)
 CTmFileManage::~CTmFileManage() = default;
 
 unsigned CTmFileManage::refresh_drive_list() {
-    drive_list_.clear();
-    const std::uint32_t mask = drives_.drive_mask();
-    for (std::uint32_t i = 0; i < 32; ++i) {
-        if ((mask >> i) & 1U) drive_list_.push_back(i);
-    }
+    drive_list_ = platform::drive_indices(drives_.drive_mask());
     return 1;
 }
 

@@ -88,18 +88,9 @@ void DriveMonitor::drive_removed(unsigned drive) {
     }
 }
 
-std::vector<std::uint32_t> DriveMonitor::present_drives() const {
-    std::vector<std::uint32_t> drives;
-    const std::uint32_t mask = env_.drives->drive_mask();
-    for (std::uint32_t bit = 0; bit < 32; ++bit) {
-        if ((mask >> bit) & 1U) drives.push_back(bit);
-    }
-    return drives;
-}
-
 void DriveMonitor::send_drive_list() {
     link_.to_host(TM_CMD_STORAGE, TM_RW_DRIVE_LIST_BEGIN);
-    for (const std::uint32_t drive : present_drives()) {
+    for (const std::uint32_t drive : platform::drive_indices(env_.drives->drive_mask())) {
         link_.to_host(TM_CMD_STORAGE, TM_RW_DRIVE, sizeof drive, &drive);
     }
 }

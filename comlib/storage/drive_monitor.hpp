@@ -22,11 +22,9 @@
 // state of its own; what it reads (mode, connection, settings) are atomics, and the queue and the
 // link are safe from any thread. rescan() blocks its caller for at most the command's limit.
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "comlib/core/command_queue.hpp"
 #include "comlib/core/host_lines.hpp"
@@ -57,8 +55,6 @@ public:
     void drive_removed(unsigned drive);
     // 39/161, then 39/150 with each present drive's index, ascending (TmExternalRemovedInfoNoti).
     void send_drive_list();
-    // The indices (0 for A) of the drives present now, ascending.
-    std::vector<std::uint32_t> present_drives() const;
 
     // Runs the rescan command with its time limit (TmRescanDisk). Every outcome but `done` is
     // said in a status line.

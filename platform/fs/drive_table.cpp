@@ -145,6 +145,14 @@ std::uint32_t DriveTable::drive_mask() const {
     return mask;
 }
 
+std::vector<std::uint32_t> drive_indices(std::uint32_t mask) {
+    std::vector<std::uint32_t> indices;
+    for (std::uint32_t bit = 0; bit < 32; ++bit) {
+        if ((mask >> bit) & 1U) indices.push_back(bit);
+    }
+    return indices;
+}
+
 Result<DriveSpace> DriveTable::space(char16_t letter) const {
     auto path = folder(letter);
     if (!path) return path.status();

@@ -75,6 +75,9 @@ private:
     std::array<std::string, 26> mapped_;  // empty: <root>/X
 };
 
+// The indices (0 for A) of the bits set in a drive mask, ascending.
+std::vector<std::uint32_t> drive_indices(std::uint32_t mask);
+
 // The drives of the process. The host sets the root once at start, before any thread uses it.
 DriveTable& process_drives();
 // Sets the root of process_drives(); a second call fails with Errc::exists and changes nothing.
