@@ -37,11 +37,6 @@ bool delete_one(const platform::DriveTable& drives, const std::u16string& path) 
     return removed.ok();
 }
 
-void send_drive_figures(Services& s) {
-    const std::array<std::int32_t, 3> figures = s.drives.figures();
-    s.link.to_host(TM_CMD_DRIVE_SIZE, TM_RW_NOTIFY, sizeof figures, figures.data());
-}
-
 }  // namespace
 
 void cmd_capturefile(const Command& c) {
@@ -124,8 +119,7 @@ void cmd_deletefileex(const Command& c) {
         s.lines.status(u"deletefileex:Fail");
         return;
     }
-    s.drives.update_size();
-    send_drive_figures(s);
+    s.drives.report_size(s.link);
     s.lines.status(u"deletefileex:Ok");
 }
 

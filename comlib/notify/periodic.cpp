@@ -3,7 +3,6 @@
 
 #include "comlib/notify/periodic.hpp"
 
-#include <array>
 #include <netinet/in.h>
 
 #include "platform/sys/time.hpp"
@@ -153,9 +152,7 @@ void Periodic::status_pass() {
     const std::uint32_t now = env_.clock->tick_ms();
     if (state_.connected() && platform::tick_elapsed(last_drive_report_tick_, now) >= kDriveReportMs) {
         last_drive_report_tick_ = now;
-        drives_.update_size();
-        const std::array<std::int32_t, 3> figures = drives_.figures();
-        link_.to_host(TM_CMD_DRIVE_SIZE, TM_RW_NOTIFY, sizeof figures, figures.data());
+        drives_.report_size(link_);
         if (drives_.low_space() && state_.mode.load() == TM_MODE_RECORD) {
             link_.to_host(TM_CMD_RECORD_NOTICE, TM_RW_LOW_SPACE);
         }

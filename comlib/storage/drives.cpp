@@ -2,6 +2,8 @@
 
 #include "comlib/storage/drives.hpp"
 
+#include <array>
+
 #include "comlib/files/capture_name.hpp"
 #include "platform/fs/drive_table.hpp"
 #include "platform/fs/file_ops.hpp"
@@ -61,6 +63,12 @@ void Drives::set_rename_source(std::u16string path) {
 std::u16string Drives::rename_source() const {
     std::lock_guard lock(names_mutex_);
     return rename_source_;
+}
+
+void Drives::report_size(Link& link) {
+    update_size();
+    const std::array<std::int32_t, 3> figures = {total_gb(), free_gb(), used_gb()};
+    link.to_host(TM_CMD_DRIVE_SIZE, TM_RW_NOTIFY, sizeof figures, figures.data());
 }
 
 void Drives::update_size() {

@@ -6,7 +6,6 @@
 // Thread-safety: every member may be called from any thread. The sizes and the flag are
 // atomics; the capture names and the rename source are guarded by names_mutex_.
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -15,6 +14,7 @@
 #include "comlib/core/host_lines.hpp"
 #include "comlib/core/session_env.hpp"
 #include "comlib/core/session_state.hpp"
+#include "comlib/remote/link.hpp"
 
 namespace comlib {
 
@@ -37,11 +37,11 @@ public:
     void renew_capture_names();
     // Reads the record drive's size into the figures and the static windows.
     void update_size();
+    // update_size(), then the figures to the host: total, free and used GB as packet 43/4.
+    void report_size(Link& link);
 
     std::u16string capture_file_path() const;
     std::u16string capture_project_path() const;
-    // Total, free and used GB as packet 43/4 carries them.
-    std::array<std::int32_t, 3> figures() const { return {total_gb(), free_gb(), used_gb()}; }
     int total_gb() const { return total_gb_.load(); }
     int free_gb() const { return free_gb_.load(); }
     int used_gb() const { return used_gb_.load(); }
