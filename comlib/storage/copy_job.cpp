@@ -4,6 +4,7 @@
 #include "comlib/storage/copy_job.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "comlib/core/log_status.hpp"
@@ -183,18 +184,18 @@ platform::Status write_project(platform::File& source, const std::string& to_pos
     return to->close();
 }
 
-CopyOutcome not_enough_room(const platform::DriveTable& drives, char16_t letter, std::uint64_t needed) {
+// The failure when drive `letter` has less than `needed` bytes free (or cannot say); nothing
+// when there is room.
+std::optional<CopyOutcome> lack_of_room(const platform::DriveTable& drives, char16_t letter, std::uint64_t needed) {
     auto space = drives.space(letter);
     if (!space) {
         return failed(status::kIqwFile,
                       platform::format(u"the free space of %c: cannot be read (%s)", letter, describe(space.status())));
     }
-    if (space->free_bytes >= needed) return {};
+    if (space->free_bytes >= needed) return std::nullopt;
     return failed(status::kIqwFile, platform::format(u"not enough space on %c: (%llu MiB free, %llu MiB needed)", letter,
                                                      space->free_bytes >> 20, (needed + (1U << 20) - 1) >> 20));
 }
-
-bool room_ok(const CopyOutcome& outcome) { return outcome.kind == CopyOutcome::Kind::done; }
 
 CopyOutcome copy_single_file(const platform::DriveTable& drives, const _TmCopyFileList_t& request,
                              const std::u16string& folder, CopyContext& context, std::size_t piece_bytes) {
@@ -208,7 +209,7 @@ CopyOutcome copy_single_file(const platform::DriveTable& drives, const _TmCopyFi
         return failed(status::kIqwFile, u"no free name for the copy of " + request.source);
     }
     const char16_t letter = static_cast<char16_t>(u'A' + request.drive);
-    if (CopyOutcome room = not_enough_room(drives, letter, *size); !room_ok(room)) return room;
+    if (auto no_room = lack_of_room(drives, letter, *size)) return *no_room;
     const std::u16string target = folder + names[0];
     auto target_posix = drives.resolve(target);
     if (!target_posix) return failed(status::kIqwFile, describe(target_posix.status()));
@@ -248,7 +249,7 @@ CopyOutcome copy_project(const platform::DriveTable& drives, const _TmCopyFileLi
         return failed(status::kIqwFile, u"no free name for the copy of " + request.source);
     }
     const char16_t letter = static_cast<char16_t>(u'A' + request.drive);
-    if (CopyOutcome room = not_enough_room(drives, letter, *sample_size + *project_size); !room_ok(room)) return room;
+    if (auto no_room = lack_of_room(drives, letter, *sample_size + *project_size)) return *no_room;
     const std::u16string target_sample = folder + names[0];
     const std::u16string target_project = folder + names[1];
     auto sample_posix = drives.resolve(target_sample);

@@ -18,9 +18,7 @@ public:
     bool cancelled() const override {
         return worker_.cancels_.load() != cancel_count_ || worker_.stop_.requested();
     }
-    void progress(std::uint32_t percent) override {
-        worker_.link_.to_host(TM_CMD_COPYSRCFILE, TM_RW_ACK, sizeof percent, &percent);
-    }
+    void progress(std::uint32_t percent) override { worker_.send_progress(percent); }
     bool being_recorded(const std::u16string& windows_path) const override {
         return worker_.being_recorded_ && worker_.being_recorded_(windows_path);
     }
@@ -144,15 +142,19 @@ void CopyWorker::run() {
     }
 }
 
+void CopyWorker::send_progress(std::uint32_t percent) {
+    link_.to_host(TM_CMD_COPYSRCFILE, TM_RW_ACK, sizeof percent, &percent);
+}
+
 void CopyWorker::report(const CopyOutcome& outcome) {
-    constexpr std::uint32_t kDone = 100;
+    constexpr std::uint32_t kEnded = 100;
     switch (outcome.kind) {
     case CopyOutcome::Kind::done:
-        link_.to_host(TM_CMD_COPYSRCFILE, TM_RW_ACK, sizeof kDone, &kDone);
+        send_progress(kEnded);
         lines_.status(u"Copy:Ok(" + outcome.text + u")");
         break;
     case CopyOutcome::Kind::cancelled:
-        link_.to_host(TM_CMD_COPYSRCFILE, TM_RW_ACK, sizeof kDone, &kDone);
+        send_progress(kEnded);
         lines_.status(u"Copy:Cancel");
         break;
     case CopyOutcome::Kind::failed:

@@ -77,6 +77,8 @@ private:
     class JobContext;
     void run();
     void report(const CopyOutcome& outcome);
+    // Progress packet 19/2 with the percentage.
+    void send_progress(std::uint32_t percent);
 
     const SessionEnv& env_;
     const HostLines& lines_;
