@@ -23,20 +23,6 @@ std::string pattern(std::size_t size) {
     return bytes;
 }
 
-void write_file(const std::string& path, const std::string& bytes) {
-    auto file = File::open(path, FileMode::write);
-    ASSERT_TRUE(file) << file.status().describe();
-    ASSERT_TRUE(file->write_all(bytes.data(), bytes.size()));
-}
-
-std::string read_file(const std::string& path) {
-    auto file = File::open(path, FileMode::read);
-    if (!file) return "<missing>";
-    std::string bytes(*file->size(), '\0');
-    (void)file->read(bytes.data(), bytes.size());
-    return bytes;
-}
-
 struct Copy {
     std::vector<std::uint64_t> counts;  // the copied count after each piece
     platform::Result<platform::PieceCopyResult> result{platform::PieceCopyResult{}};
@@ -64,7 +50,7 @@ TEST(PieceCopy, CopiesEveryByteInPiecesAndReportsTheEndAsAnEmptyPiece) {
     fs_test::TempDir memory("/dev/shm");
     ASSERT_TRUE(disk.ok());
     const std::string bytes = pattern(10 * 4096 + 123);
-    write_file(disk / "src", bytes);
+    fs_test::write_bytes(disk / "src", bytes);
     std::vector<std::string> targets = {disk / "same"};
     if (memory.ok()) targets.push_back(memory / "other");
     for (const std::string& target : targets) {
@@ -72,7 +58,7 @@ TEST(PieceCopy, CopiesEveryByteInPiecesAndReportsTheEndAsAnEmptyPiece) {
         ASSERT_TRUE(c.result) << target << ": " << c.result.status().describe();
         EXPECT_EQ(c.result->copied, bytes.size()) << target;
         EXPECT_FALSE(c.result->stopped) << target;
-        EXPECT_EQ(read_file(target), bytes) << target;
+        EXPECT_EQ(fs_test::read_bytes(target), bytes) << target;
         ASSERT_EQ(c.counts.size(), 12U) << target;  // 10 whole pieces, the tail, the empty read
         EXPECT_EQ(c.counts[0], 4096U) << target;
         EXPECT_EQ(c.counts[10], bytes.size()) << target;
@@ -82,17 +68,17 @@ TEST(PieceCopy, CopiesEveryByteInPiecesAndReportsTheEndAsAnEmptyPiece) {
 
 TEST(PieceCopy, StopsAfterThePieceTheCallerRefuses) {
     fs_test::TempDir disk;
-    write_file(disk / "src", pattern(8 * 1024));
+    fs_test::write_bytes(disk / "src", pattern(8 * 1024));
     const Copy c = run_copy(disk / "src", disk / "dst", 1024, 3 * 1024);
     ASSERT_TRUE(c.result) << c.result.status().describe();
     EXPECT_TRUE(c.result->stopped);
     EXPECT_EQ(c.result->copied, 3U * 1024U);
-    EXPECT_EQ(read_file(disk / "dst").size(), 3U * 1024U);
+    EXPECT_EQ(fs_test::read_bytes(disk / "dst").size(), 3U * 1024U);
 }
 
 TEST(PieceCopy, AnEmptyFileIsOneEmptyPiece) {
     fs_test::TempDir disk;
-    write_file(disk / "src", "");
+    fs_test::write_bytes(disk / "src", "");
     const Copy c = run_copy(disk / "src", disk / "dst", 4096);
     ASSERT_TRUE(c.result);
     EXPECT_EQ(c.counts, std::vector<std::uint64_t>{0});
@@ -101,7 +87,7 @@ TEST(PieceCopy, AnEmptyFileIsOneEmptyPiece) {
 // A file-size limit makes the disk refuse writes part way, as a full disk would.
 TEST(PieceCopy, AWriteTheDiskRefusesIsAnError) {
     fs_test::TempDir disk;
-    write_file(disk / "src", pattern(64 * 1024));
+    fs_test::write_bytes(disk / "src", pattern(64 * 1024));
     rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
     auto previous = std::signal(SIGXFSZ, SIG_IGN);
@@ -136,7 +122,7 @@ TEST(WriteBehind, LeavesTheFileAsWrittenForAnyWindow) {
             ASSERT_TRUE(advanced) << advanced.describe();
         }
         ASSERT_TRUE(file->close());
-        EXPECT_EQ(read_file(path), bytes) << window;
+        EXPECT_EQ(fs_test::read_bytes(path), bytes) << window;
     }
 }
 
