@@ -31,7 +31,7 @@ void cmd_connect(const Command& c) {
     if (remote) {
         s.link.attach_pending_host();
     } else {
-        s.link.release_connect();
+        s.link.attach_console();
     }
     s.link.set_expire_count(kConnectWatchdogCount);
     s.state.connection.store(SessionState::kConnected);

@@ -144,6 +144,8 @@ unsigned Link::send_full_band_raw(const sockaddr_in* destination, const void* da
 }
 
 void Link::decrease_expire_count() {
+    // A console connection has no remote host to send keep-alives: it never expires.
+    if (!remote_host_attached_.load()) return;
     // The watchdog may reset the counter at the same moment; never step below zero.
     unsigned count = expire_count_.load();
     while (count != 0 && state_.connected() && !expire_count_.compare_exchange_weak(count, count - 1)) {

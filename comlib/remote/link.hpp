@@ -74,12 +74,18 @@ public:
     // ---- The connect slot. A remote connect takes it (false when a host is attached or
     // another connect waits for the console); the console's "connect" then attaches that host.
     bool claim_connect(std::uint32_t address_be, std::uint16_t port);
-    // Applies a waiting remote connect's host and frees the slot.
+    // Applies a waiting remote connect's host and frees the slot; the watchdog then watches
+    // that host's keep-alives.
     void attach_pending_host();
     void release_connect() { connect_pending_.store(0); }
+    // A connect typed at the console with no remote host waiting: frees the slot, and the
+    // watchdog stays still, since no one is there to send keep-alives.
+    void attach_console();
+    bool remote_host_attached() const { return remote_host_attached_.load(); }
     bool connect_pending() const { return connect_pending_.load() == 1; }
 
-    // ---- The connection watchdog's counter: the keep-alive sets it back to 60.
+    // ---- The connection watchdog's counter: the keep-alive sets it back to 60. It counts down
+    // only while a remote host is attached.
     void set_expire_count(unsigned count) { expire_count_.store(count); }
     unsigned expire_count() const { return expire_count_.load(); }
     void decrease_expire_count();
@@ -121,6 +127,7 @@ private:
     std::atomic<unsigned> connect_pending_{0};
     std::atomic<std::uint32_t> pending_host_address_{0};
     std::atomic<std::uint16_t> pending_host_port_{0};
+    std::atomic<bool> remote_host_attached_{false};
     std::atomic<unsigned> expire_count_{kExpireCount};
     std::atomic<unsigned> raw_data_limit_;
     mutable std::mutex bbr_event_mutex_;

@@ -221,6 +221,12 @@ void Link::attach_pending_host() {
         host_address_.store(pending_host_address_.load());
         host_udp_port_.store(pending_host_port_.load());
     }
+    remote_host_attached_.store(true);
+    connect_pending_.store(0);
+}
+
+void Link::attach_console() {
+    remote_host_attached_.store(false);
     connect_pending_.store(0);
 }
 

@@ -12,6 +12,7 @@
 
 #include "comlib/core/ports.hpp"
 #include "comlib/core/session_env.hpp"
+#include "platform/net/net_settings.hpp"
 #include "platform/sys/time.hpp"
 #include "tamrelapi/tamrel_api.hpp"
 #include "session_fixture.hpp"
@@ -87,6 +88,51 @@ TEST_F(PeriodicTest, TheCounterCountsDownOnlyWhileConnected) {
     session_->DecreaseExpireCount();
     EXPECT_EQ(session_->GetExpireCount(), 0U);
 }
+
+// The watchdog drops a remote host that stopped sending keep-alives. A connection made at the
+// console, with no remote host behind it, has no one to send them and never expires.
+struct WatchdogCase {
+    const char* name;
+    bool remote_host;
+    unsigned count_after_ticks;
+    bool still_connected;
+};
+void PrintTo(const WatchdogCase& c, std::ostream* os) { *os << c.name; }
+
+class WatchdogTest : public PeriodicTest, public ::testing::WithParamInterface<WatchdogCase> {};
+
+TEST_P(WatchdogTest, CountsDownOnlyForARemoteHost) {
+    const WatchdogCase& c = GetParam();
+    ASSERT_EQ(session_->TmOpenDevice(), 0U);
+    if (c.remote_host) {
+        auto connect = std::make_unique<_TmPacket_t>();
+        std::memset(connect.get(), 0, sizeof *connect);
+        connect->magic = TM_PACKET_MAGIC;
+        connect->cmd = TM_CMD_CONNECT;
+        connect->rw = 2;  // a request, as a remote host sends it
+        connect->length = 2;
+        connect->address = htonl(INADDR_LOOPBACK);
+        const std::uint16_t port = platform::port_with_offset(comlib::kHostPort);
+        std::memcpy(connect->data, &port, sizeof port);
+        std::u16string line;
+        ASSERT_EQ(session_->Convert_RemoteCmd2ConsoleCmd(line, connect.get()), 0U);
+        ASSERT_EQ(line, u"connect");
+    }
+    CTamrelComMFCTestPeer::run(*session_, u"connect");
+    ASSERT_EQ(comlib::parts_of(*session_).state.connection.load(), 2U);
+    ASSERT_EQ(session_->GetExpireCount(), 8U);
+    // Twice the connect's count of one-second ticks, as the host's timer would give them.
+    for (int tick = 0; tick < 16; ++tick) session_->DecreaseExpireCount();
+    EXPECT_EQ(session_->GetExpireCount(), c.count_after_ticks);
+    CTamrelComMFCTestPeer::status_pass(*session_);
+    EXPECT_EQ(comlib::parts_of(*session_).state.connection.load() != 0, c.still_connected);
+    EXPECT_EQ(session_->SettingBlock().Connected == 1U, c.still_connected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Connections, WatchdogTest,
+                         ::testing::Values(WatchdogCase{"ConnectTypedAtTheConsole", false, 8, true},
+                                           WatchdogCase{"RemoteHostGoneSilent", true, 0, false}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(PeriodicTest, DriveFiguresGoToTheHostEveryFourSecondsWithTheLowSpaceNotice) {
     constexpr std::uint64_t GiB = 1ULL << 30;

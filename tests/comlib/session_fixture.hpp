@@ -26,7 +26,9 @@
 // thread, the record names, a play in progress.
 struct CTamrelComMFCTestPeer {
     static comlib::SessionParts& parts(CTamrelComMFC& session) { return comlib::parts_of(session); }
+    // Connected as a remote host's connect leaves the session: the watchdog counts down.
     static void set_connected(CTamrelComMFC& session, bool connected) {
+        if (connected) parts(session).link.attach_pending_host();
         parts(session).state.connection.store(connected ? 2U : 0U);
         parts(session).state.settings.set(&_TmSettingBlock_t::Connected, connected ? 1U : 0U);
     }
