@@ -57,12 +57,17 @@ unsigned ModeController::start(const BoardPort& board, TmMode_e mode) {
         if (line != nullptr) lines_.status(line);
     };
     send_graph_init(mode);
+    preview_for_record_ = false;
     unsigned result = 0;
     switch (mode) {
     case TM_MODE_RECORD:
         if (drives_.low_space()) {
-            // Under 2 GB free: a record preview runs instead, and the caller hears why.
+            // Under 2 GB free: a record preview runs instead; the caller hears why through the
+            // result, the operator at the console through the line.
+            lines_.status(u"Record drive has less than 2 GB free: no recording is made, record preview runs "
+                          u"instead (6924)");
             if (recorder_.start_preview(board, TM_MODE_RECORD_PREVIEW) == 0) {
+                preview_for_record_ = true;
                 send_mode_packet(words.preview_start);
                 say(words.preview_started);
             }
@@ -109,10 +114,13 @@ unsigned ModeController::start(const BoardPort& board, TmMode_e mode) {
 
 unsigned ModeController::stop(const BoardPort& board, TmMode_e mode) {
     const TmMode_e current = state_.mode.load();
+    // The record stop ends the preview a nearly full drive made of the record start.
+    if (mode == TM_MODE_RECORD && current == TM_MODE_RECORD_PREVIEW && preview_for_record_) mode = current;
     if (mode != current || current == TM_MODE_INIT) {
         if (current == TM_MODE_INIT) state_.set_run_status(status::kRunIdle);
         return kNotCurrent;
     }
+    preview_for_record_ = false;
     const ModeWords& words = kModeWords[board.generation()];
     engine_.stop();
     switch (current) {

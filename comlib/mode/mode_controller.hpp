@@ -11,6 +11,9 @@
 // first port, the second-generation members the second, and whoever acts for the instrument
 // itself (the watchdog, power-off, disconnect) the port of the generation that was opened.
 //
+// A record request while the record drive is nearly full starts a record preview instead (6924);
+// the console is told so, and the matching record stop ends that preview.
+//
 // Thread-safety: play_record() and stop_current() take mode_mutex_; so does lock(), for
 // commands that make a start or move play as one step with other work (seek, repeat, rate
 // changes); the members marked "lock held" are for those callers only.
@@ -79,6 +82,9 @@ private:
     Recorder& recorder_;
     Player& player_;
     std::mutex mutex_;
+    // Set when a record request found the drive nearly full and started a record preview in
+    // its place, so that the record stop ends that preview (guarded by mutex_).
+    bool preview_for_record_ = false;
 };
 
 }  // namespace comlib

@@ -242,6 +242,51 @@ TEST_F(RecordTest, RecordIntoLowSpaceRunsAPreviewAndSays6924) {
     EXPECT_TRUE(wait_packet(TM_CMD_PREVIEW_STOP, TM_RW_ACK).has_value());
 }
 
+// The operator at the console is told why no recording is being made, and the record stop ends
+// the preview the record start made.
+class LowSpaceRecordTest : public RecordTest, public ::testing::WithParamInterface<DeviceKind> {};
+
+TEST_P(LowSpaceRecordTest, TheConsoleIsToldAndTheRecordStopEndsThePreview) {
+    const bool second = GetParam() == DeviceKind::second_generation;
+    {
+        std::ofstream capacity(root_ / "D" / ".capacity");
+        capacity << "100000000000 1000000000\n";  // 1 GB free
+    }
+    open_connected(GetParam());
+    session_->UpdateSSDSize();
+    run(second ? u"t2record 1" : u"record 1");
+    ASSERT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_RECORD_PREVIEW);
+    EXPECT_TRUE(window_.wait_for_text(
+        u"Record drive has less than 2 GB free: no recording is made, record preview runs instead (6924)",
+        std::chrono::seconds(5)));
+    const std::size_t reports = count_packets(TM_CMD_ERROR_REPORT, TM_RW_VALUE);
+    run(second ? u"t2record 0" : u"record 0");
+    EXPECT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_INIT);
+    EXPECT_TRUE(wait_packet(second ? TM_CMD_T2PREVIEW_STOP : TM_CMD_PREVIEW_STOP, TM_RW_ACK).has_value());
+    EXPECT_EQ(count_packets(TM_CMD_ERROR_REPORT, TM_RW_VALUE), reports) << "the stop was refused";
+    // Once stopped, a second record stop has nothing to stop.
+    run(second ? u"t2record 0" : u"record 0");
+    EXPECT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_INIT);
+}
+
+TEST_P(LowSpaceRecordTest, APreviewStartedAsSuchIsNotEndedByARecordStop) {
+    const bool second = GetParam() == DeviceKind::second_generation;
+    open_connected(GetParam());
+    run(second ? u"t2preview 1" : u"preview 1");
+    ASSERT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_RECORD_PREVIEW);
+    run(second ? u"t2record 0" : u"record 0");
+    EXPECT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_RECORD_PREVIEW);
+    run(second ? u"t2preview 0" : u"preview 0");
+    EXPECT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_INIT);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothGenerations, LowSpaceRecordTest,
+                         ::testing::Values(DeviceKind::first_generation, DeviceKind::second_generation),
+                         [](const auto& param_info) {
+                             return std::string(param_info.param == DeviceKind::second_generation ? "Second"
+                                                                                                  : "First");
+                         });
+
 TEST_F(RecordTest, AStartFromIdleSendsNoErrorReport) {
     open_connected(DeviceKind::first_generation);
     run(u"record 1");
