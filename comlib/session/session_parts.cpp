@@ -24,7 +24,7 @@ SessionParts::SessionParts(const SessionEnv& environment)
       link(env, state, lines, queue, stop),
       drives(env, state, lines),
       monitor(env, state, lines, queue, link, [this] { return player.file_path(); },
-              [this] { return recorder.recording_drive(); }),
+              [this] { return recorder.recording_drive(); }, [this] { return modes.lock(); }),
       copier(env, lines, link, stop, [this](const std::u16string& path) { return recorder.is_writing(path); },
              [this] { return recording_backlog(); }),
       engine(env, state, lines),

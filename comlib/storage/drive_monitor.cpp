@@ -39,6 +39,9 @@ void DriveMonitor::queue_recording_stop(TmMode_e mode) {
 
 void DriveMonitor::drive_removed(unsigned drive) {
     if (drive > TM_DRIVE_Z) return;
+    // A start under way sets the mode only once its threads run: wait for it, so that a drive
+    // pulled out during a record start stops that recording.
+    const std::unique_lock<std::mutex> guard = mode_guard_ ? mode_guard_() : std::unique_lock<std::mutex>();
     const TmMode_e mode = state_.mode.load();
     // The drive a recording writes to is the one its open files are on; the black-box and
     // event recorders write to the working drive.

@@ -18,11 +18,15 @@
 // With no host attached nothing is sent, but a recording (modes 2, 5, 8) on the removed drive is
 // still stopped: its files must be closed while there is something to close them on.
 //
-// Thread-safety: any thread (the host's, the console, the status thread). The monitor keeps no
-// state of its own; what it reads (mode, connection, settings) are atomics, and the queue and the
-// link are safe from any thread. rescan() blocks its caller for at most the command's limit.
+// Thread-safety: any thread that does not hold the mode controller's lock (the host's, the
+// console between commands, the status thread). The monitor keeps no state of its own; what it
+// reads (mode, connection, settings) are atomics, and the queue and the link are safe from any
+// thread. drive_removed() decides while holding the mode controller's lock (the mode guard), so
+// a mode that is starting at that moment is seen once it has started, not as idle; it waits for
+// that start. rescan() blocks its caller for at most the command's limit.
 
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -40,16 +44,19 @@ public:
     using PlayedFile = std::function<std::u16string()>;
     // The drive (0 for A) the open recording writes to, none when no recording file is open.
     using RecordedDrive = std::function<std::optional<unsigned>()>;
+    // The mode controller's lock, held while a removal is decided.
+    using ModeGuard = std::function<std::unique_lock<std::mutex>()>;
 
     DriveMonitor(const SessionEnv& env, SessionState& state, const HostLines& lines, CommandQueue& queue,
-                 Link& link, PlayedFile played_file, RecordedDrive recorded_drive)
+                 Link& link, PlayedFile played_file, RecordedDrive recorded_drive, ModeGuard mode_guard)
         : env_(env),
           state_(state),
           lines_(lines),
           queue_(queue),
           link_(link),
           played_file_(std::move(played_file)),
-          recorded_drive_(std::move(recorded_drive)) {}
+          recorded_drive_(std::move(recorded_drive)),
+          mode_guard_(std::move(mode_guard)) {}
 
     // The host saw drive `drive` (0 for A) disappear (ExternalDriveRemoved).
     void drive_removed(unsigned drive);
@@ -73,6 +80,7 @@ private:
     Link& link_;
     PlayedFile played_file_;
     RecordedDrive recorded_drive_;
+    ModeGuard mode_guard_;
 };
 
 }  // namespace comlib
