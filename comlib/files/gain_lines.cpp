@@ -4,6 +4,7 @@
 #include "comlib/files/text_numbers.hpp"
 #include "platform/fs/text_line_reader.hpp"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -24,24 +25,24 @@ std::u16string_view field_at(std::u16string_view line, std::size_t index) {
     return line.substr(start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
 }
 
-// A double as a float; beyond the float range it becomes an infinity of its sign (converting
-// an out-of-range value directly is undefined).
-float to_float(double value) {
-    constexpr double largest = std::numeric_limits<float>::max();
-    if (value > largest) return std::numeric_limits<float>::infinity();
-    if (value < -largest) return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(value);
-}
+// Within [low, high]; a NaN is not.
+bool within(double value, double low, double high) { return value >= low && value <= high; }
 
 }  // namespace
 
 std::optional<GainLine> parse_gain_line(std::u16string_view line) {
     if (!line.starts_with(kGainLinePrefix)) return std::nullopt;
-    GainLine parsed;
-    parsed.gain = to_float(text_to_double(field_at(line, kGainField)));
-    parsed.power = to_float(text_to_double(field_at(line, kPowerField)));
-    parsed.time = text_to_int32(field_at(line, kTimeField));
-    return parsed;
+    const double gain = text_to_double(field_at(line, kGainField));
+    const double power = text_to_double(field_at(line, kPowerField));
+    // Read wider than it is kept, so a time beyond 32 bits is out of range rather than
+    // saturated into it.
+    const std::int64_t time = text_to_int64(field_at(line, kTimeField));
+    if (!within(gain, -kGainLineGainLimitDb, kGainLineGainLimitDb) ||
+        !within(power, kGainLinePowerMinDbm, kGainLinePowerMaxDbm) || time < 0 || time > kGainLineTimeMax) {
+        return GainLine{0.0F, kNoPower, 0, false};
+    }
+    // In range, so each conversion is exact (time) or the nearest float (gain and power).
+    return GainLine{static_cast<float>(gain), static_cast<float>(power), static_cast<int>(time), true};
 }
 
 bool is_gps_line(std::u16string_view line) { return line.starts_with(kGpsLinePrefix); }
@@ -59,6 +60,8 @@ platform::Result<GainTables> read_gain_lines(const platform::DriveTable& drives,
     const std::size_t capacity =
         expected_seconds == std::numeric_limits<std::size_t>::max() ? expected_seconds : expected_seconds + 1;
     GainTables tables;
+    // The gain of the latest valid line; empty until the first one.
+    std::optional<float> last_valid_gain;
     bool header = true;
     for (;;) {
         auto line = reader->next_line();
@@ -75,9 +78,18 @@ platform::Result<GainTables> read_gain_lines(const platform::DriveTable& drives,
         }
         const auto gain = parse_gain_line(text);
         if (!gain || tables.gain.size() == capacity) continue;
-        tables.gain.push_back(gain->gain);
+        // Play takes entry k as second k + 1 (the gain set each second, the loudest second's
+        // position), so an invalid line is not dropped, which would move every later second
+        // one place early: it keeps its place with a gain that changes nothing, the gain of
+        // the second before it, and with kNoPower, so it is never the strongest. Invalid lines
+        // before the first valid one take that line's gain when it comes.
+        if (gain->valid) {
+            if (!last_valid_gain) std::fill(tables.gain.begin(), tables.gain.end(), gain->gain);
+            last_valid_gain = gain->gain;
+        }
+        tables.gain.push_back(gain->valid ? gain->gain : last_valid_gain.value_or(0.0F));
         tables.power.push_back(gain->power);
-        if (gain->power > tables.max_power) {
+        if (gain->valid && gain->power > tables.max_power) {
             tables.max_power = gain->power;
             tables.max_power_time = gain->time;
             tables.lines_to_max = tables.gain.size();

@@ -5,6 +5,7 @@
 
 #include <netinet/in.h>
 
+#include "comlib/core/tenths.hpp"
 #include "platform/sys/time.hpp"
 #include "platform/text/format.hpp"
 #include "tamrelapi/tamrel_api.hpp"
@@ -17,8 +18,6 @@ constexpr short kCapturedGainSpeed = 250;
 constexpr std::uint32_t kDriveReportMs = 4000;
 constexpr unsigned kIdleStatusPeriodMs = 300;
 constexpr unsigned kThreadWaitMs = 1000;
-
-short tenths_rounded(float db) { return static_cast<short>(db * 10.0F + 0.5F); }
 }  // namespace
 
 Periodic::Periodic(const SessionEnv& env, SessionState& state, const HostLines& lines, CommandQueue& queue,
@@ -118,8 +117,9 @@ void Periodic::follower_pass() {
     if (mode != TM_MODE_PLAY) return;
     const float file_gain = player_.file_gain_db.load();
     if (second) {
-        const int gain = state_.settings.get(&_TmSettingBlock_t::PlayGain) + static_cast<int>(file_gain * 10.0F);
-        device.Tm2PlaySetLogGain(static_cast<short>(gain));
+        // The file gain came from a recording: tenths.hpp saturates whatever it holds.
+        const std::int64_t base = state_.settings.get(&_TmSettingBlock_t::PlayGain);
+        device.Tm2PlaySetLogGain(saturated_short(base + tenths_toward_zero(file_gain)));
     } else if (player_.recorded_with_agc() && file_gain != player_.last_file_gain.load()) {
         player_.last_file_gain.store(file_gain);
         device.PlaySetCapturingGainOrSetCapturedGain(state_.settings.get(&_TmSettingBlock_t::PlayBW),

@@ -8,10 +8,12 @@
 
 #include <algorithm>
 
+#include "comlib/core/tenths.hpp"
 #include "comlib/files/file_manage.hpp"
 #include "comlib/files/file_names.hpp"
 #include "comlib/files/gain_lines.hpp"
 #include "comlib/files/play_list.hpp"
+#include "comlib/files/sample_file.hpp"
 #include "comlib/play/player.hpp"
 #include "platform/text/format.hpp"
 #include "tamrelapi/tamrel_api.hpp"
@@ -23,8 +25,9 @@ constexpr std::int32_t kGainRangeLimit = 300;   // 0.1 dB
 constexpr std::int32_t kGainRangeFloor = -900;  // 0.1 dB
 constexpr std::uint32_t kLowBandHz = 48'000'000;
 
-// A gain in dB as the board takes it: tenths of a dB, truncated toward zero, 16 bits.
-short tenths_toward_zero(double db) { return static_cast<short>(static_cast<int>(db * 10.0)); }
+// A recorded gain in dB as the board takes it: tenths of a dB, truncated toward zero, 16 bits,
+// computed in double (comlib/core/tenths.hpp saturates what a hostile file could hold).
+short board_tenths(float db) { return comlib::tenths_toward_zero(static_cast<double>(db)); }
 
 }  // namespace
 
@@ -114,9 +117,9 @@ unsigned Player::select(const _TmFileInfo_t* description) {
 }
 
 std::uint64_t Player::bytes_per_second() const {
-    // 4 bytes per sample; at most 280,000,000 for the highest rate, so 32 bits hold it.
-    const double rate = state_.settings.get(&_TmSettingBlock_t::PlayIQRate);
-    return static_cast<std::uint32_t>(rate * 4.0 + 0.5);
+    // 4 bytes per sample, (rate × 4.0 + 0.5) truncated: at most 280,000,000 for the highest
+    // rate; a rate whose bytes would not fit 32 bits gives 0 rather than an undefined conversion.
+    return iqw_bytes_per_second(state_.settings.get(&_TmSettingBlock_t::PlayIQRate));
 }
 
 unsigned Player::set_play_hardware(Opener opener, double max_power, unsigned max_position) {
@@ -142,9 +145,9 @@ unsigned Player::set_play_hardware(Opener opener, double max_power, unsigned max
         reported(device.Tm2PlaySetIQRate(rate));
         const float file_gain = gain_table_.empty() ? 0.0F : gain_table_[0];
         file_gain_db.store(file_gain);
-        const short e = tenths_toward_zero(file_gain);
+        const short e = board_tenths(file_gain);
         const auto base = state_.settings.get(&_TmSettingBlock_t::PlayGain);
-        device.Tm2PlaySetLogGain(static_cast<short>(e + base));
+        device.Tm2PlaySetLogGain(saturated_short(std::int64_t{e} + base));
         device.Tm2PlaySetFilePowerGain(e);
         device.Tm2PlaySetUserGain(0);
         send_short(TM_CMD_GAIN_CHANNEL, TM_RW_GAIN, e);
@@ -156,7 +159,7 @@ unsigned Player::set_play_hardware(Opener opener, double max_power, unsigned max
         if (seconds > 0) {
             const float loudest = *std::max_element(gain_table_.begin(),
                                                     gain_table_.begin() + static_cast<std::ptrdiff_t>(seconds));
-            k = static_cast<int>(loudest * 10.0F);
+            k = tenths_toward_zero(loudest);  // in float, as the range always was
         }
         const int offset = offset_gain.load();
         const int minimum = std::max(kGainRangeFloor - offset - k, -kGainRangeLimit);
@@ -178,10 +181,10 @@ unsigned Player::set_play_hardware(Opener opener, double max_power, unsigned max
         if (max_position != 0 && max_position <= duration && max_position - 1 < gain_table_.size()) {
             file_gain = gain_table_[max_position - 1];
         }
-        third = static_cast<int>(max_power * 10.0 + 0.5);
+        third = tenths_rounded(max_power);
     }
     file_gain_db.store(file_gain);
-    const short g = tenths_toward_zero(file_gain);
+    const short g = board_tenths(file_gain);
     reported(device.PlaySetBW(bandwidth, rate));
     device.PlaySetCapturingGainOrSetCapturedGain(bandwidth, g, static_cast<unsigned>(third));
     send_short(TM_CMD_GAIN_CHANNEL, TM_RW_GAIN, g);
@@ -204,7 +207,7 @@ void Player::send_full_path(const std::u16string& path) const {
 
 unsigned Player::set_log_gain(float gain_db) const {
     const int base = state_.settings.get(&_TmSettingBlock_t::PlayGain);
-    return env_.device->Tm2PlaySetLogGain(static_cast<short>(base + static_cast<int>(gain_db * 10.0F)));
+    return env_.device->Tm2PlaySetLogGain(saturated_short(std::int64_t{base} + tenths_toward_zero(gain_db)));
 }
 
 }  // namespace comlib

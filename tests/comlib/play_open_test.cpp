@@ -206,6 +206,178 @@ INSTANTIATE_TEST_SUITE_P(
                       SecondCase{"NoWholeSecond", {10.0F}, 1'048'576, 100'000'000, 0, 230, -300}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// ---- Gain lines holding what no recording can ---------------------------------------------------
+
+// A gain line with a field outside its range (docs/formats.md, "Reading the per-second lines"):
+// invalid, it keeps its place with the gain of the second before it (of the first valid one when
+// it comes first) and no power. So a recording opens with the same play gain and gain range as
+// the same recording without that line, and no value of the file reaches a conversion that could
+// overflow (the sanitizer build aborts on such undefined behaviour).
+struct HostileCase {
+    const char* name;
+    const char16_t* gain;   // the fields of the hostile line
+    const char16_t* power;
+    const char16_t* time;   // empty: the line's own second
+    std::size_t at;         // the gain lines before it
+};
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+// What an opening set on the board and sent to the host.
+struct Opening {
+    std::vector<std::int16_t> gains;     // the play gain (kind 36) and its read-back, in tenths
+    std::vector<std::int32_t> range;     // maximum and minimum, when the opener sends a range
+    float file_gain_db = 0.0F;
+    std::vector<std::uint32_t> errors;
+};
+
+class HostileGainLineTest : public PlayFilesTest, public ::testing::WithParamInterface<HostileCase> {
+protected:
+    // `plan` as write_recording writes it, under the title "hostile", with the hostile line put
+    // among its gain lines; the TIME fields number the gain lines in file order and the sample
+    // file holds one second for each gain line, the hostile one included.
+    std::u16string write_with_hostile_line(RecordingPlan plan) const {
+        const HostileCase& c = GetParam();
+        plan.title = u"hostile";
+        std::vector<std::u16string> lines;
+        int second = 0;
+        for (std::size_t i = 0; i <= plan.seconds.size(); ++i) {
+            if (i == c.at) {
+                ++second;
+                const std::u16string time = *c.time != u'\0' ? std::u16string(c.time) : platform::format(u"%d", second);
+                lines.push_back(platform::format(u"$GAIN,%s,POWER,%s,,,TIME,%s", c.gain, c.power, time));
+            }
+            if (i < plan.seconds.size()) {
+                lines.push_back(gain_text(plan.seconds[i].gain_db, plan.seconds[i].power_db, ++second));
+                if (!plan.seconds[i].gps.empty()) lines.push_back(plan.seconds[i].gps);
+            }
+        }
+        const std::u16string sample = plan.title + u".iqw";
+        write_sample(sample, lines.size() * bytes_per_second(plan.iq_rate), plan.seed);
+        std::u16string text = header_line(sample, plan.iq_rate, plan.second_generation, plan.centre_hz, plan.agc);
+        for (const std::u16string& line : lines) text += line + u"\r\n";
+        write_text(plan.title + u".wpj", text);
+        return record_path(plan.title + u".wpj");
+    }
+
+    // Runs the opening command `line`; `range_kind` is the kind of the gain range it may send.
+    Opening opening_of(const std::u16string& line, TM_CMD_ID_e row, TM_RW_ID_e range_kind) {
+        window_.clear();
+        const std::vector<ReceivedPacket> sent = packets_of(line);
+        Opening opened;
+        EXPECT_EQ(only(sent, row, TM_RW_ACK).size(), 1U) << "the file was not accepted";
+        const auto texts = window_.texts_of();
+        EXPECT_NE(std::find(texts.begin(), texts.end(), u"Tamrel Project File:Ok"), texts.end());
+        for (TM_RW_ID_e rw : {TM_RW_GAIN, TM_RW_PLAY_GAIN}) {
+            for (const ReceivedPacket& p : only(sent, TM_CMD_GAIN_CHANNEL, rw)) {
+                opened.gains.push_back(short_payload(p));
+            }
+        }
+        for (const ReceivedPacket& p : only(sent, TM_CMD_INFO, range_kind)) {
+            opened.range.push_back(value_at<std::int32_t>(p.payload, 0));
+            opened.range.push_back(value_at<std::int32_t>(p.payload, 4));
+        }
+        opened.file_gain_db = comlib::parts_of(*session_).player.file_gain_db.load();
+        opened.errors = error_reports(sent);
+        return opened;
+    }
+
+    static void expect_same(const Opening& hostile, const Opening& clean) {
+        EXPECT_EQ(hostile.gains, clean.gains);
+        EXPECT_EQ(hostile.range, clean.range);
+        EXPECT_EQ(hostile.file_gain_db, clean.file_gain_db);
+        EXPECT_EQ(hostile.errors, clean.errors);
+    }
+};
+
+// The second generation goes by the gains alone: the first second's and the loudest.
+class T2playfileHostileLineTest : public HostileGainLineTest {};
+
+TEST_P(T2playfileHostileLineTest, SetsTheSameGainAndRangeAsWithoutTheLine) {
+    open_connected(DeviceKind::second_generation);
+    CTamrelComMFCTestPeer::set_setting(*session_, &_TmSettingBlock_t::PlayGain, short{-50});
+    RecordingPlan plan;
+    plan.title = u"clean";
+    plan.second_generation = true;
+    plan.centre_hz = 100'000'000;
+    for (float g : {2.0F, 10.0F, 5.0F}) plan.seconds.push_back(RecordedSecond{g, -30.0, {}});
+
+    // The loudest gain 10.0 dB at 100 MHz: 30 + 200 - 100 = 130, -900 - 100 raised to -300.
+    const Opening clean =
+        opening_of(u"t2playfile " + write_recording(plan), TM_CMD_T2PLAYFILE, TM_RW_T2_PLAY_GAIN_RANGE);
+    ASSERT_EQ(clean.gains, (std::vector<std::int16_t>{20, 20}));
+    ASSERT_EQ(clean.range, (std::vector<std::int32_t>{130, -300}));
+    const auto clean_settings = control::play_settings();
+    const auto clean_log_gain = control::outputs().play_log_gain;
+    ASSERT_EQ(clean_log_gain, std::optional<short>(short{20 - 50}));
+
+    const Opening hostile =
+        opening_of(u"t2playfile " + write_with_hostile_line(plan), TM_CMD_T2PLAYFILE, TM_RW_T2_PLAY_GAIN_RANGE);
+    expect_same(hostile, clean);
+    EXPECT_EQ(comlib::parts_of(*session_).player.gain_range_max(), 130);
+    EXPECT_EQ(comlib::parts_of(*session_).player.gain_range_min(), -300);
+    EXPECT_EQ(control::play_settings().file_power_gain, clean_settings.file_power_gain);
+    EXPECT_EQ(control::outputs().play_log_gain, clean_log_gain);
+}
+
+// The first generation goes by the first second's gain (AGC), or by the loudest second: its
+// power, its time field and its gain.
+class PlayfileHostileLineTest : public HostileGainLineTest {};
+
+TEST_P(PlayfileHostileLineTest, SetsTheSameGainAsWithoutTheLine) {
+    open_connected(DeviceKind::first_generation);
+    // Without AGC the loudest second's gain (second 4: 5.0 dB) and its power; with AGC the first
+    // second's gain (2.0 dB).
+    for (int agc : {0, 1}) {
+        SCOPED_TRACE(agc == 0 ? "AGC off" : "AGC on");
+        const RecordingPlan plan = ten_seconds(agc);
+        const Opening clean = opening_of(u"playfile " + write_recording(plan), TM_CMD_PLAYFILE, TM_RW_PLAY_GAIN_RANGE);
+        ASSERT_EQ(clean.gains, (std::vector<std::int16_t>(2, agc == 0 ? 50 : 20)));
+        const auto clean_compensation = control::outputs().captured_gain;
+        ASSERT_TRUE(clean_compensation.has_value());
+        ASSERT_EQ(clean_compensation->speed, agc == 0 ? static_cast<unsigned>(-204) : 250U);
+
+        const Opening hostile =
+            opening_of(u"playfile " + write_with_hostile_line(plan), TM_CMD_PLAYFILE, TM_RW_PLAY_GAIN_RANGE);
+        expect_same(hostile, clean);
+        EXPECT_EQ(control::outputs().captured_gain, clean_compensation);
+    }
+}
+
+// Each case is a line that, before the readers checked the ranges, reached a conversion of the
+// opening: as the first second (the play file gain) or as the loudest gain. The last one is
+// invalid by its power; its gain alone would have lowered the range.
+INSTANTIATE_TEST_SUITE_P(
+    Table, T2playfileHostileLineTest,
+    ::testing::Values(HostileCase{"NanGainFirst", u"nan", u"-30.0", u"", 0},
+                      HostileCase{"MinusNanGainFirst", u"-nan", u"-30.0", u"", 0},
+                      HostileCase{"InfGainFirst", u"inf", u"-30.0", u"", 0},
+                      HostileCase{"InfGain", u"inf", u"-30.0", u"", 1},
+                      HostileCase{"MinusInfGainFirst", u"-inf", u"-30.0", u"", 0},
+                      HostileCase{"HugeGain", u"1e300", u"-30.0", u"", 1},
+                      HostileCase{"HugeNegativeGainFirst", u"-1e300", u"-30.0", u"", 0},
+                      HostileCase{"BeyondFloatGain", u"3.5e38", u"-30.0", u"", 1},
+                      HostileCase{"LargeGainFirst", u"1e30", u"-30.0", u"", 0},
+                      HostileCase{"GainBeyondTheBound", u"1000.1", u"-30.0", u"", 2},
+                      HostileCase{"HugeNegativePower", u"50.0", u"-1e40", u"", 1}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Each case is a line that, before the readers checked the ranges, reached a conversion or
+// changed the result of the opening: as the first second with AGC, or as the loudest second
+// without (the loudest power of the recording is -20.5 dBm).
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlayfileHostileLineTest,
+    ::testing::Values(HostileCase{"NanGainFirst", u"nan", u"-45.0", u"", 0},
+                      HostileCase{"InfGainFirst", u"inf", u"-45.0", u"", 0},
+                      HostileCase{"HugeNegativeGainFirst", u"-1e300", u"-45.0", u"", 0},
+                      HostileCase{"NanGainOfTheLoudest", u"nan", u"0.0", u"", 1},
+                      HostileCase{"HugeGainOfTheLoudest", u"1e300", u"0.0", u"", 5},
+                      HostileCase{"HugePower", u"1.0", u"1e300", u"", 1},
+                      HostileCase{"InfPowerFirst", u"1.0", u"inf", u"", 0},
+                      HostileCase{"PowerBeyondTheBound", u"1.0", u"1000.1", u"", 3},
+                      HostileCase{"LoudestWithNegativeTime", u"1.0", u"0.0", u"-4", 1},
+                      HostileCase{"LoudestWithHugeTime", u"1.0", u"0.0", u"99999999999", 1}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
 // ---- What the commands answer --------------------------------------------------------------------
 
 struct CommandCase {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,6 @@ TEST(GainLine, FieldsByPositionWithUnconvertibleOnesReadingZero) {
         {u"$GAIN", true},
         {u"$GAIN,1,2,3,4,5,6,8,9", true, 1.0F, 3.0F, 8},  // by position, not by label
         {u"$GAINX,1,P,2,,,T,3", true, 1.0F, 2.0F, 3},     // only the first five units are checked
-        {u"$GAIN,1e999,POWER,-1e999,,,TIME,1", true, std::numeric_limits<float>::infinity(),
-         -std::numeric_limits<float>::infinity(), 1},
         {u"$GAI", false},
         {u"$gain,1,POWER,2,,,TIME,3", false},
         {u" $GAIN,1,POWER,2,,,TIME,3", false},
@@ -48,6 +47,75 @@ TEST(GainLine, FieldsByPositionWithUnconvertibleOnesReadingZero) {
         EXPECT_EQ(parsed->power, c.power);
         EXPECT_EQ(parsed->time, c.time);
     }
+}
+
+// Each field against its range (gain_lines.hpp): within it, both ends included, the line is
+// valid and read as it is; outside it (not a number, infinite, beyond the float range, beyond
+// the bound of a recording, a time beyond 32 bits or negative) the line is invalid. An invalid
+// line is still a gain line, and carries the neutral values, never what it held.
+TEST(GainLine, EachFieldIsCheckedAgainstItsRange) {
+    struct Case {
+        std::u16string_view line;
+        bool valid;
+        float gain = 0.0F;
+        float power = kNoPower;
+        int time = 0;
+    };
+    const Case cases[] = {
+        {u"$GAIN,1000,POWER,1000,,,TIME,2147483647", true, 1000.0F, 1000.0F, 2'147'483'647},
+        {u"$GAIN,-1000.0,POWER,-1000.0,,,TIME,0", true, -1000.0F, -1000.0F, 0},
+        {u"$GAIN,-0.0,POWER,-250.0,,,TIME,+5", true, -0.0F, -250.0F, 5},  // below kNoPower is in range
+        {u"$GAIN,1e-320,POWER,0x1p5,,,TIME,007", true, 0.0F, 32.0F, 7},    // a subnormal, a hex float
+        {u"$GAIN,,POWER,,,,TIME,", true, 0.0F, 0.0F, 0},                     // empty fields read 0
+        {u"$GAIN", true, 0.0F, 0.0F, 0},
+
+        {u"$GAIN,nan,POWER,-39.7,,,TIME,1", false},
+        {u"$GAIN,-nan,POWER,-39.7,,,TIME,1", false},
+        {u"$GAIN,NAN(123),POWER,-39.7,,,TIME,1", false},
+        {u"$GAIN,inf,POWER,-39.7,,,TIME,1", false},
+        {u"$GAIN,-inf,POWER,-39.7,,,TIME,1", false},
+        {u"$GAIN,infinity,POWER,-39.7,,,TIME,1", false},
+        {u"$GAIN,1e300,POWER,-39.7,,,TIME,1", false},
+        {u"$GAIN,-1e300,POWER,-39.7,,,TIME,1", false},
+        {u"$GAIN,3.5e38,POWER,-39.7,,,TIME,1", false},  // just beyond the float range
+        {u"$GAIN,1e999,POWER,-39.7,,,TIME,1", false},   // beyond the double range: an infinity
+        {u"$GAIN,1000.1,POWER,-39.7,,,TIME,1", false},
+        {u"$GAIN,-1000.1,POWER,-39.7,,,TIME,1", false},
+        {u"$GAIN,0.0,POWER,nan,,,TIME,1", false},
+        {u"$GAIN,0.0,POWER,inf,,,TIME,1", false},
+        {u"$GAIN,0.0,POWER,-inf,,,TIME,1", false},
+        {u"$GAIN,0.0,POWER,-1e40,,,TIME,1", false},
+        {u"$GAIN,0.0,POWER,1e300,,,TIME,1", false},
+        {u"$GAIN,0.0,POWER,-3.5e38,,,TIME,1", false},
+        {u"$GAIN,0.0,POWER,1000.1,,,TIME,1", false},
+        {u"$GAIN,0.0,POWER,-1000.1,,,TIME,1", false},
+        {u"$GAIN,1e999,POWER,-1e999,,,TIME,1", false},
+        {u"$GAIN,0.0,POWER,-39.7,,,TIME,2147483648", false},
+        {u"$GAIN,0.0,POWER,-39.7,,,TIME,99999999999999999999999", false},
+        {u"$GAIN,0.0,POWER,-39.7,,,TIME,-1", false},
+        {u"$GAIN,0.0,POWER,-39.7,,,TIME,-2147483649", false},
+        {u"$GAIN,,POWER,,,,TIME,-99999999999999999999999", false},  // empty fields, a hostile time
+        {u"$GAIN,nan,POWER,,,,TIME,", false},                        // a hostile gain, empty fields
+        {u"$GAIN,,POWER,inf", false},                                // a hostile power, fields missing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(platform::to_utf8(c.line));
+        const auto parsed = parse_gain_line(c.line);
+        ASSERT_TRUE(parsed.has_value());
+        EXPECT_EQ(parsed->valid, c.valid);
+        EXPECT_EQ(parsed->gain, c.gain);
+        EXPECT_EQ(parsed->power, c.power);
+        EXPECT_EQ(parsed->time, c.time);
+    }
+}
+
+// A second of all-zero samples: 10·log10 of 0 is -inf, which the recorder prints as such.
+TEST(GainLine, ASilentSecondAsTheRecorderWritesItIsInvalid) {
+    const std::u16string line = gain_line(12.0F, -std::numeric_limits<double>::infinity(), 3);
+    EXPECT_EQ(line, u"$GAIN,12.0,POWER,-inf,,,TIME,3\r\n");
+    const auto parsed = parse_gain_line(line);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_FALSE(parsed->valid);
 }
 
 TEST(GainLine, ReadsBackWhatTheRecorderWrites) {
@@ -135,6 +203,44 @@ TEST_F(GainTablesTest, LinesBeyondExpectedPlusOneAreIgnored) {
 TEST_F(GainTablesTest, HeaderLineIsNeverReadAsASecond) {
     const GainTables t = read(u"$GAIN,1.0,POWER,-1.0,,,TIME,1\r\n" + gain_line(2.0F, -2.0, 2), 5);
     EXPECT_EQ(t.gain, std::vector<float>{2.0F});
+}
+
+// Entry k is second k + 1 to play: an invalid line keeps its place, with the gain of the
+// second before it and kNoPower, and is never the strongest second.
+TEST_F(GainTablesTest, AnInvalidLineKeepsItsPlaceWithTheGainBeforeIt) {
+    const GainTables t = read(header() + gain_line(1.0F, -50.0, 1) + u"$GAIN,nan,POWER,-40.0,,,TIME,2\r\n" +
+                                  gain_line(3.0F, -45.0, 3) + u"$GAIN,3.0,POWER,1e300,,,TIME,4\r\n" +
+                                  u"$GAIN,inf,POWER,-1e40,,,TIME,5\r\n" + u"$GAIN,4.0,POWER,0.0,,,TIME,-6\r\n" +
+                                  gain_line(-2.0F, -60.0, 7),
+                              10);
+    EXPECT_EQ(t.gain, (std::vector<float>{1.0F, 1.0F, 3.0F, 3.0F, 3.0F, 3.0F, -2.0F}));
+    EXPECT_EQ(t.power, (std::vector<float>{-50.0F, kNoPower, -45.0F, kNoPower, kNoPower, kNoPower, -60.0F}));
+    EXPECT_EQ(t.max_power, -45.0F);
+    EXPECT_EQ(t.max_power_time, 3);
+    EXPECT_EQ(t.lines_to_max, 3U);
+}
+
+TEST_F(GainTablesTest, InvalidLinesBeforeTheFirstValidOneTakeItsGain) {
+    const GainTables t = read(header() + u"$GAIN,nan,POWER,-40.0,,,TIME,1\r\n" +
+                                  u"$GAIN,-1e300,POWER,-40.0,,,TIME,2\r\n" + gain_line(-7.0F, -55.0, 3) +
+                                  u"$GAIN,1e300,POWER,-40.0,,,TIME,4\r\n",
+                              10);
+    EXPECT_EQ(t.gain, (std::vector<float>{-7.0F, -7.0F, -7.0F, -7.0F}));
+    EXPECT_EQ(t.power, (std::vector<float>{kNoPower, kNoPower, -55.0F, kNoPower}));
+    EXPECT_EQ(t.max_power, -55.0F);
+    EXPECT_EQ(t.max_power_time, 3);
+    EXPECT_EQ(t.lines_to_max, 3U);
+}
+
+TEST_F(GainTablesTest, OnlyInvalidLinesGiveZeroGainAndNoStrongestSecond) {
+    const GainTables t = read(header() + u"$GAIN,nan,POWER,-40.0,,,TIME,1\r\n" +
+                                  u"$GAIN,1.0,POWER,inf,,,TIME,2\r\n" + u"$GAIN,1.0,POWER,-40.0,,,TIME,-3\r\n",
+                              2);
+    EXPECT_EQ(t.gain, (std::vector<float>{0.0F, 0.0F, 0.0F}));
+    EXPECT_EQ(t.power, (std::vector<float>{kNoPower, kNoPower, kNoPower}));
+    EXPECT_EQ(t.max_power, kNoPower);
+    EXPECT_EQ(t.max_power_time, 0);
+    EXPECT_EQ(t.lines_to_max, 0U);
 }
 
 TEST_F(GainTablesTest, MissingProjectFileIsAFailure) {
