@@ -73,6 +73,7 @@ public:
     // Data transfer
     virtual unsigned GetDMASpeed(unsigned& speed) = 0;
     virtual unsigned GetFifo(unsigned& bytes) = 0;
+    virtual unsigned GetFifoOverflow(unsigned& count) = 0;
     virtual unsigned FifoReset() = 0;
     virtual unsigned Start() = 0;
     virtual unsigned Stop() = 0;

@@ -128,6 +128,9 @@ unsigned CTamrelAPI::GetTrigger(unsigned& on) const { return backend().GetTrigge
 
 unsigned CTamrelAPI::GetDMASpeed(unsigned& speed) const { return backend().GetDMASpeed(speed); }
 unsigned CTamrelAPI::GetFifo(unsigned& bytes) const { return backend().GetFifo(bytes); }
+unsigned CTamrelAPI::GetFifoOverflow(unsigned& count) const {
+    return backend().GetFifoOverflow(count);
+}
 unsigned CTamrelAPI::FifoReset() const { return backend().FifoReset(); }
 unsigned CTamrelAPI::Start() const { return backend().Start(); }
 unsigned CTamrelAPI::Stop() const { return backend().Stop(); }

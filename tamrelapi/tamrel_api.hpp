@@ -53,6 +53,10 @@ public:
     // Bytes waiting in the board FIFO, both generations: while the capture DMA runs (or bytes are
     // left after it stopped) the capture FIFO's level.
     unsigned GetFifo(unsigned& bytes) const;
+    // Capture FIFO overflows since the board was reset, both generations: each time the full
+    // FIFO began to lose samples because nobody read them counts one. A free-running 32-bit
+    // count that no start clears; a reader takes differences (modulo 2^32).
+    unsigned GetFifoOverflow(unsigned& count) const;
 
     // First-generation capture DMA. Read is a block read: `length` bytes exactly, or none
     // (`transferred` 0, status ok) when they are not all waiting within 50 ms; before Start or

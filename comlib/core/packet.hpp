@@ -148,6 +148,8 @@ enum TM_CMD_ID_e : std::uint32_t {
     TM_CMD_EVTREADY = 129,
     TM_CMD_EVTGEN = 130,
     TM_CMD_EVT_NOTICE = 131,
+    // Beyond the console table: a packet of the device only, never a command it accepts.
+    TM_CMD_RUN_LOSSES = 132,
 };
 
 // Packet kinds.
@@ -200,3 +202,20 @@ enum TM_RW_ID_e : std::uint32_t {
     TM_RW_EVT_DRIVE_REMOVED = 182,
     TM_RW_EVT_FILE_INDEX = 183,
 };
+
+// The run-losses notice (TM_CMD_RUN_LOSSES, kind TM_RW_NOTIFY), sent when a record, a preview or
+// a play stops: what that run lost. Its payload, little-endian, nothing padded:
+//   offset  0  u32  the run's kind (TmRunKind_e)
+//   offset  4  u32  the run's number: runs the session has started, this one included
+//   offset  8  u64  capture FIFO overflows of the board during the run
+//   offset 16  u64  blocks that found the session's block queue full (capture runs)
+//   offset 24  u64  play underruns: times the board wanted a block and none was ready in time
+//   offset 32  u64  blocks moved through the block queue
+enum TmRunKind_e : std::uint32_t {
+    TM_RUN_NONE = 0,  // no run yet
+    TM_RUN_RECORD = 1,
+    TM_RUN_RECORD_PREVIEW = 2,
+    TM_RUN_FULL_BAND_PREVIEW = 3,
+    TM_RUN_PLAY = 4,
+};
+inline constexpr std::size_t TM_RUN_LOSSES_SIZE = 40;

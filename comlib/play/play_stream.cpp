@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "comlib/core/tenths.hpp"
 #include "comlib/stream/board_readings.hpp"
 #include "platform/text/format.hpp"
 #include "tamrelapi/status.hpp"
@@ -15,9 +16,18 @@ constexpr unsigned kDeviceErrorPauseMs = 10;
 void PlayOutput::begin(const BoardPort& board) {
     board_ = &board;
     written_ = 0;
+    primed_ = false;
+    dry_ = false;
+}
+
+void PlayOutput::starved() {
+    if (!primed_ || dry_) return;
+    dry_ = true;
+    underruns.fetch_add(1);
 }
 
 bool PlayOutput::drain(std::uint8_t* block) {
+    dry_ = false;  // a block is here: a dry spell, if any, is over
     const auto remaining = static_cast<unsigned>(Engine::kBlockBytes - written_);
     unsigned taken = 0;
     const unsigned status = board_->write(block + written_, remaining, taken);
@@ -32,6 +42,7 @@ bool PlayOutput::drain(std::uint8_t* block) {
     written_ += std::min(taken, remaining);
     if (written_ < Engine::kBlockBytes) return false;
     written_ = 0;
+    primed_ = true;
     count_played_block();
     engine_.preview.offer(block);
     return true;
@@ -79,7 +90,7 @@ void PlayOutput::count_played_block() {
         const float gain = gain_table_[elapsed];
         if (gain != file_gain_db_.load()) {
             file_gain_db_.store(gain);
-            post(kPlayGain, 0, static_cast<int>(gain * 10.0F));
+            post(kPlayGain, 0, tenths_toward_zero(gain));
         }
     }
 }

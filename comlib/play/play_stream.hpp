@@ -7,9 +7,15 @@
 // repeat wrap), the DMA speed and the recorded gain of the second — and what the host is to hear
 // of them is posted for the reporter (PlayOutput::handle), which sends it.
 //
+// Play runs dry when the push side falls behind (the disk, or a recording that cannot be read):
+// the pop thread's bounded wait for the next block ends with none queued while the board wants
+// data. Each dry spell counts one underrun, from that wait until the next block arrives; the
+// wait for the first block after begin() is not one (the board has not started playing).
+//
 // Thread-safety: begin() is for the player while no data thread runs; fill() runs on the push
-// thread, drain() on the pop thread, handle() on the reporter thread. The gain table is only
-// read while play runs (the openers fill it while idle).
+// thread, drain() and starved() on the pop thread, handle() on the reporter thread. The gain
+// table is only read while play runs (the openers fill it while idle). The underrun count is an
+// atomic, read from any thread and zeroed by the run ledger at a run's start.
 
 #include <atomic>
 #include <cstdint>
@@ -54,7 +60,11 @@ public:
 
     void begin(const BoardPort& board);
     bool drain(std::uint8_t* block) override;
+    void starved() override;
     void handle(const DataEvent& event) override;
+
+    // Dry spells of this run (see above).
+    std::atomic<std::uint64_t> underruns{0};
 
 private:
     void count_played_block();
@@ -70,6 +80,8 @@ private:
     std::atomic<float>& file_gain_db_;
     const BoardPort* board_ = nullptr;
     std::size_t written_ = 0;  // bytes of the front block the board has taken (pop thread)
+    bool primed_ = false;      // a block reached the board since begin() (pop thread)
+    bool dry_ = false;         // the present dry spell was counted (pop thread)
 };
 
 }  // namespace comlib

@@ -44,6 +44,12 @@ void Player::forget_file_path() {
 
 unsigned Player::start(const BoardPort& board) {
     if (!engine_.has_ring()) return status::kRefused;
+    // A recording shorter than one second (stopped at once, or cut by a crash) opens, but play
+    // moves in whole seconds: its repeat range is empty and play would only wrap, never play.
+    if (position_.repeat_end_byte.load() <= position_.repeat_start_byte.load()) {
+        lines_.status(u"Recording shorter than one second: nothing to play");
+        return status::kPlayFile;
+    }
     const std::u16string sample = sample_path();
     const std::u16string project = project_path();
     lines_.status(platform::format(u"Playing :file(%s)", sample));
@@ -62,7 +68,11 @@ unsigned Player::start(const BoardPort& board) {
     engine_.fill_ring();
     board.prepare_play(rate);
     state_.mode.store(TM_MODE_PLAY);
+    // The run: its counts from zero, the underruns those of the pop side.
+    engine_.runs().begin(TM_RUN_PLAY, &output_.underruns);
     if (!launch(board)) {
+        // A run whose threads did not start ends at once, as a capture run's does.
+        send_run_losses(link_, engine_.runs().end());
         state_.mode.store(TM_MODE_INIT);
         files_.close();
         return status::kRefused;
@@ -96,6 +106,8 @@ void Player::position_at_elapsed() {
 }
 
 unsigned Player::finish(const BoardPort& board) {
+    // The run ends here, not at a pause or seek: what it lost goes to the host before the stop.
+    send_run_losses(link_, engine_.runs().end());
     board.finish_play();
     engine_.queue().clear();
     files_.close();

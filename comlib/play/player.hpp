@@ -8,6 +8,10 @@
 // Nothing of the previous selection changes until a new description has been read whole: a file
 // that is refused leaves the description, paths, tables and set list as they were.
 //
+// A play run goes from start() to finish(): start() begins it in the engine's run ledger and
+// finish() ends it and sends the host the run-losses notice; halt() and relaunch_at() stop and
+// start the data threads within the run.
+//
 // Thread-safety: opening, the gain tables and the log run on the console thread while nothing
 // plays (the commands check the run status). start(), finish(), halt(), relaunch_at(), seek()
 // and set_repeat() are for callers that hold the mode controller's lock. The data threads read
@@ -70,7 +74,7 @@ public:
     unsigned open_project_files(const std::u16string& sample_path);
     unsigned open_set_files(int kind);
     unsigned position_in_set(std::uint64_t position) { return files_.position_in_set(position); }
-    // The stop sequence; the data threads have ended.
+    // The stop sequence; the data threads have ended. Ends the run (the run-losses notice).
     unsigned finish(const BoardPort& board);
     // Play's data threads at the present positions; false when they could not start.
     bool launch(const BoardPort& board);

@@ -96,6 +96,7 @@ void CaptureSink::handle(const DataEvent& event) {
         unsigned speed = 0;
         (void)report_dma_speed(*board_, state_, link_, speed);
         if (event.flag) link_.to_host(TM_CMD_RECORD_NOTICE, TM_RW_TIME_LIMIT_REACHED);
+        source_.note_fifo_overflows();
         break;
     }
     case kCaptureQueueFull: link_.error_report(status::kBlockQueueFull); break;
@@ -105,6 +106,11 @@ void CaptureSink::handle(const DataEvent& event) {
         break;
     default: break;
     }
+}
+
+void CaptureSink::stopped() {
+    source_.note_fifo_overflows();
+    send_run_losses(link_, engine_.runs().end());
 }
 
 }  // namespace comlib

@@ -6,10 +6,16 @@
 // when the capture-time limit was reached). A write failure stops the writing and leaves the
 // files whole.
 //
+// A capture run's data threads run once, from its start to its stop, so their stop ends the run:
+// stopped() takes the board's last FIFO overflow count, ends the run in the engine's ledger and
+// sends the host the run-losses notice, before the stop packet. (A start whose board start fails
+// after the threads were launched ends its run the same way, with nothing moved.) The reporter
+// refreshes the overflow count with every second it sends.
+//
 // Thread-safety: begin() is for the mode controller's caller while no data thread runs; drain()
-// runs on the pop thread, handle() on the reporter thread. The meter's counts, the writing flag
-// and the files' state may be read from any thread; the files are opened and closed by the
-// recorder while no data thread runs.
+// runs on the pop thread, handle() on the reporter thread, stopped() on the caller that stopped
+// the engine, after both. The meter's counts, the writing flag and the files' state may be read
+// from any thread; the files are opened and closed by the recorder while no data thread runs.
 
 #include <atomic>
 #include <cstdint>
@@ -36,6 +42,7 @@ public:
                platform::TextFileWriter* project_file);
     bool drain(std::uint8_t* block) override;
     void handle(const DataEvent& event) override;
+    void stopped() override;
 
     SecondMeter& meter() { return meter_; }
     const SecondMeter& meter() const { return meter_; }

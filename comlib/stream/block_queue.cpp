@@ -9,12 +9,23 @@ std::size_t BlockQueue::size() const {
     return count_;
 }
 
+bool BlockQueue::room_for_next() {
+    std::lock_guard lock(mutex_);
+    if (count_ < slots_.size()) return true;
+    if (count_full_ && !turn_full_) {
+        turn_full_ = true;
+        full_.fetch_add(1);
+    }
+    return false;
+}
+
 bool BlockQueue::push(std::uint8_t* block) {
     {
         std::lock_guard lock(mutex_);
         if (count_ == slots_.size()) return false;
         slots_[(head_ + count_) % slots_.size()] = block;
         ++count_;
+        turn_full_ = false;
     }
     changed_.notify_all();
     return true;
@@ -31,6 +42,7 @@ void BlockQueue::pop_front() {
         if (count_ == 0) return;
         head_ = (head_ + 1) % slots_.size();
         --count_;
+        moved_.fetch_add(1);
     }
     changed_.notify_all();
 }
@@ -40,8 +52,17 @@ void BlockQueue::clear() {
         std::lock_guard lock(mutex_);
         head_ = 0;
         count_ = 0;
+        turn_full_ = false;
     }
     changed_.notify_all();
+}
+
+void BlockQueue::reset_counts(bool count_full) {
+    std::lock_guard lock(mutex_);
+    count_full_ = count_full;
+    turn_full_ = false;
+    moved_.store(0);
+    full_.store(0);
 }
 
 bool BlockQueue::wait_for_item(std::chrono::milliseconds limit) {

@@ -1,6 +1,7 @@
 #include "comlib/stream/capture_source.hpp"
 
 #include "platform/sys/time.hpp"
+#include "tamrelapi/tamrel_api.hpp"
 
 namespace comlib {
 namespace {
@@ -19,6 +20,23 @@ void CaptureSource::begin(const BoardPort& board, TmMode_e mode) {
     if (spectrum_) {
         if (std::u16string sentence = take_newest_gps_sentence(); !sentence.empty()) gps_lines_.push(std::move(sentence));
     }
+    engine_.runs().begin(run_kind_of(mode));
+    unsigned count = 0;
+    const bool known = env_.device->GetFifoOverflow(count) == 0;
+    overflow_base_.store(count);
+    overflow_base_known_.store(known);
+}
+
+void CaptureSource::note_fifo_overflows() {
+    unsigned count = 0;
+    if (env_.device->GetFifoOverflow(count) != 0) return;
+    if (!overflow_base_known_.exchange(true)) {
+        // The count at the start could not be read: the run counts from this reading on.
+        overflow_base_.store(count);
+        return;
+    }
+    // The board's count is 32 bits and wraps; the difference is right across a wrap.
+    engine_.runs().note_fifo_overflows(count - overflow_base_.load());
 }
 
 std::u16string CaptureSource::take_newest_gps_sentence() {

@@ -5,9 +5,14 @@
 // status thread; and while the queue is full with capture selected it reports that to the host
 // at most every 2 s (as the event kCaptureQueueFull).
 //
+// Each begin() starts a run in the engine's ledger. The board's FIFO overflow count runs free
+// (GetFifoOverflow), so begin() reads where it stands and note_fifo_overflows() puts what the
+// run added since into the ledger; the data threads never read it.
+//
 // Thread-safety: begin() is for the mode controller's caller while no data thread runs; fill()
-// and queue_full() run on the push thread. The GPS hand-over queue and the accept flag may be
-// used from any thread.
+// and queue_full() run on the push thread; note_fifo_overflows() on the reporter thread or the
+// stopping caller (the overflow base is atomic). The GPS hand-over queue and the accept flag may
+// be used from any thread.
 
 #include <atomic>
 #include <cstdint>
@@ -33,10 +38,13 @@ public:
     CaptureSource(const SessionEnv& env, SessionState& state, Engine& engine)
         : env_(env), state_(state), engine_(engine) {}
 
-    // Readies a run of `mode` through `board`.
+    // Readies a run of `mode` through `board`, and begins it in the engine's run ledger.
     void begin(const BoardPort& board, TmMode_e mode);
     bool fill(std::uint8_t* block) override;
     void queue_full() override;
+    // Reads the board's FIFO overflow count and keeps what the run added in the ledger; a read
+    // that fails leaves the last figure.
+    void note_fifo_overflows();
 
     // Sentences for the pop side, one per second of samples.
     GpsLineQueue& gps_lines() { return gps_lines_; }
@@ -59,6 +67,9 @@ private:
     std::uint64_t samples_per_second_ = 0;
     std::uint64_t samples_ = 0;
     std::uint32_t last_queue_full_tick_ = 0;
+    // The board's overflow count when the run began; unknown until a read succeeded.
+    std::atomic<unsigned> overflow_base_{0};
+    std::atomic<bool> overflow_base_known_{false};
 };
 
 }  // namespace comlib

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace comlib {
 namespace {
@@ -51,6 +52,7 @@ void Engine::fill_ring() {
 }
 
 bool Engine::launch(BlockSource& source, BlockSink& sink, EventHandler& reporter) {
+    reporter_ = &reporter;
     run_.store(1, std::memory_order_release);
     reporting_.store(true);
     stop_event_.reset();
@@ -78,6 +80,7 @@ void Engine::stop() {
     signal_stop();
     join();
     report_drops();
+    if (EventHandler* reporter = std::exchange(reporter_, nullptr)) reporter->stopped();
 }
 
 void Engine::report_drops() {
@@ -116,7 +119,7 @@ bool Engine::threads_running() const {
 void Engine::push_loop(BlockSource& source) {
     std::size_t index = 0;
     while (running()) {
-        if (queue_.size() >= kRingBlocks) {
+        if (!queue_.room_for_next()) {
             source.queue_full();
             (void)queue_.wait_for_space(kQueueWait);
             continue;
@@ -130,7 +133,10 @@ void Engine::push_loop(BlockSource& source) {
 
 void Engine::pop_loop(BlockSink& sink) {
     while (running()) {
-        if (!queue_.wait_for_item(kQueueWait)) continue;
+        if (!queue_.wait_for_item(kQueueWait)) {
+            if (running()) sink.starved();
+            continue;
+        }
         if (sink.drain(queue_.front())) queue_.pop_front();
     }
 }

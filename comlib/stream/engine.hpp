@@ -11,11 +11,16 @@
 // room, pop drains them in order, the reporter sends events in the order they were posted. Every
 // wait is bounded and ends at stop(), so a stop takes at most one block transfer.
 //
+// The engine also keeps the ledger of the run it serves (RunLedger: the run's kind and what it
+// lost); the halves count what they see, the queue counts blocks that found it full.
+//
 // Thread-safety: launch() and stop() are for the mode controller's caller, one at a time (the
 // controller's lock); stop() joins the data threads before it returns, then lets the reporter
 // send what is left and joins it, so everything the threads posted reaches the host before the
-// caller's stop packets. running(), wait() and post() are for the data threads. The ring is
-// allocated and freed only while no data thread runs. signal_stop()/join() are for shut-down.
+// caller's stop packets; last it calls the reporter half's stopped() on the caller's thread (the
+// half launch() was given is kept for that, under the same lock). running(), wait() and post()
+// are for the data threads. The ring is allocated and freed only while no data thread runs.
+// signal_stop()/join() are for shut-down. The run ledger states its own rules.
 
 #include <atomic>
 #include <chrono>
@@ -27,6 +32,7 @@
 #include "comlib/stream/board_port.hpp"
 #include "comlib/stream/data_events.hpp"
 #include "comlib/stream/preview_handover.hpp"
+#include "comlib/stream/run_ledger.hpp"
 #include "comlib/stream/stream_figures.hpp"
 #include "comlib/stream/update_timing.hpp"
 #include "platform/sys/event.hpp"
@@ -48,12 +54,18 @@ public:
     virtual ~BlockSink() = default;
     // Takes the front block; false to be handed the same block again.
     virtual bool drain(std::uint8_t* block) = 0;
+    // The pop thread's bounded wait for the next block ended with none queued (the engine then
+    // waits again).
+    virtual void starved() {}
 };
 
 class EventHandler {
 public:
     virtual ~EventHandler() = default;
     virtual void handle(const DataEvent& event) = 0;
+    // stop() ended the data threads and everything they posted was handled; called on the
+    // stopping caller's thread, once per launch. Not called at shut-down (signal_stop(), join()).
+    virtual void stopped() {}
 };
 
 class Engine {
@@ -99,6 +111,8 @@ public:
 
     BlockQueue& queue() { return queue_; }
     const BlockQueue& queue() const { return queue_; }
+    RunLedger& runs() { return runs_; }
+    const RunLedger& runs() const { return runs_; }
     const BoardPorts& ports() const { return ports_; }
 
     StreamFigures figures;
@@ -116,7 +130,9 @@ private:
     BoardPorts ports_;
     std::uint8_t* ring_ = nullptr;
     BlockQueue queue_{kRingBlocks};
+    RunLedger runs_{queue_};
     DataEventQueue events_;
+    EventHandler* reporter_ = nullptr;  // of the launch stop() ends (the controller's caller)
     std::atomic<unsigned> run_{0};
     std::atomic<bool> reporting_{false};
     std::uint64_t reported_drops_ = 0;  // the controller's caller (stop())

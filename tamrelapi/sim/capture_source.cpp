@@ -27,6 +27,7 @@ void CaptureSource::reset(api::CapturePacing pacing, std::uint64_t seed) {
         input_dbm_ = default_input_level_dbm;
         capacity_ = default_fifo_capacity;
         run_limit_samples_.reset();
+        overflows_total_ = 0;
         begin_run_locked(false, 0);
     }
     changed_.notify_all();
@@ -52,6 +53,8 @@ void CaptureSource::begin_run_locked(bool running, unsigned rate) {
     delivered_ = 0;
     lost_ = 0;
     discarded_ = 0;
+    overflows_ = 0;
+    overflowing_ = false;
 }
 
 void CaptureSource::stop() {
@@ -71,6 +74,7 @@ void CaptureSource::fifo_reset() {
         discarded_ += waiting_;
         fifo_.clear();
         waiting_ = 0;
+        overflowing_ = false;  // there is room again
     }
     changed_.notify_all();  // a waiting reader needs more than it thought
 }
@@ -142,8 +146,14 @@ std::optional<std::uint64_t> CaptureSource::fifo_level() {
 CaptureStats CaptureSource::stats() {
     std::lock_guard lock(mutex_);
     produce_locked(Clock::now());
-    return CaptureStats{running_,   rate_, produced_ * kSampleBytes, delivered_, lost_,
-                        waiting_, discarded_};
+    return CaptureStats{running_,   rate_,      produced_ * kSampleBytes, delivered_, lost_,
+                        waiting_, discarded_, overflows_};
+}
+
+std::uint64_t CaptureSource::overflows_total() {
+    std::lock_guard lock(mutex_);
+    produce_locked(Clock::now());
+    return overflows_total_;
 }
 
 void CaptureSource::set_pacing(api::CapturePacing pacing) {
@@ -222,6 +232,12 @@ void CaptureSource::append_locked(std::uint64_t samples, bool bounded) {
         }
         waiting_ += bytes;
     }
+    if (kept < samples && !overflowing_) {
+        // The first sample lost since the FIFO last had room: one more overflow.
+        overflowing_ = true;
+        ++overflows_;
+        ++overflows_total_;
+    }
     lost_ += (samples - kept) * kSampleBytes;
     produced_ += samples;
 }
@@ -251,6 +267,7 @@ bool CaptureSource::wait_for_bytes_locked(Lock& lock, std::uint64_t length, std:
 void CaptureSource::take_locked(std::uint64_t length, std::vector<Piece>& pieces) {
     waiting_ -= length;
     delivered_ += length;
+    if (length > 0) overflowing_ = false;  // the read made room
     while (length > 0) {
         Piece& head = fifo_.front();
         const std::uint64_t piece = std::min(length, head.length);

@@ -13,6 +13,10 @@
 // The FIFO. It holds at most its capacity (default 128 MiB). Samples produced while it is full
 // are lost and counted, and the stream goes on with the samples produced after them, so counter
 // content shows a gap where the loss was. Bytes emptied by fifo_reset() are discarded, not lost.
+// Each overflow counts once: it begins when the full FIFO loses its first sample and lasts until
+// a read (or fifo_reset()) makes room, however many samples it loses meanwhile. The run's
+// overflows are in the statistics; overflows_total() counts them across runs, as a board's
+// free-running counter does, so a reader can take differences whatever starts in between.
 //
 // Reads are all-or-nothing, so a short read never loses anything: when `length` bytes wait, a
 // read takes exactly those; otherwise it waits until they do, at most read_wait, and takes
@@ -20,8 +24,9 @@
 // polls does not spin. stop() and reset() end every waiting read at once. Waits sleep on a
 // condition variable until the time the missing bytes are due, never in a busy loop.
 //
-// A run is counted afresh by start(): FIFO empty, sample index 0, counters zero. Invariant of the
-// counters: produced = delivered + lost + discarded + waiting.
+// A run is counted afresh by start(): FIFO empty, sample index 0, counters zero (the total of
+// overflows goes on until reset()). Invariant of the counters: produced = delivered + lost +
+// discarded + waiting.
 //
 // Thread-safety: every member may be called from any thread at once: one data thread reads while
 // others start, stop, empty the FIFO and change the settings. The state is under one mutex, which
@@ -52,6 +57,7 @@ struct CaptureStats {
     std::uint64_t lost = 0;       // produced while the FIFO was full
     std::uint64_t waiting = 0;    // in the FIFO
     std::uint64_t discarded = 0;  // emptied by fifo_reset()
+    std::uint64_t overflows = 0;  // times the full FIFO began to lose samples
 
     friend bool operator==(const CaptureStats&, const CaptureStats&) = default;
 };
@@ -88,6 +94,8 @@ public:
     // Unpaced, a running source reads full (its capacity): data is always available.
     std::optional<std::uint64_t> fifo_level();
     CaptureStats stats();
+    // Overflows since the last reset(), across runs (production brought up to date first).
+    std::uint64_t overflows_total();
 
     // Takes effect now: what was produced stays, production goes on at the new pace.
     void set_pacing(api::CapturePacing pacing);
@@ -148,6 +156,9 @@ private:
     std::uint64_t delivered_ = 0;
     std::uint64_t lost_ = 0;
     std::uint64_t discarded_ = 0;
+    std::uint64_t overflows_ = 0;        // this run's
+    std::uint64_t overflows_total_ = 0;  // since reset()
+    bool overflowing_ = false;           // the FIFO lost samples and no read has made room since
 };
 
 }  // namespace tamrel::sim

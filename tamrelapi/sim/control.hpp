@@ -108,7 +108,9 @@ void set_capture_run_limit(std::optional<std::uint64_t> bytes);
 // factor that is not finite and above 0 is refused unless unpaced, as configure_device refuses.
 platform::Status set_capture_pacing(api::CapturePacing pacing);
 // The counters of the current or last run, in bytes:
-// produced = delivered + lost + discarded + waiting.
+// produced = delivered + lost + discarded + waiting; and the run's FIFO overflows, each counted
+// once from the first sample the full FIFO lost until a read made room (GetFifoOverflow gives
+// the board's count since the reset, across runs).
 CaptureStats capture_stats();
 
 // The data path's settings as the session left them, and setters that bypass the open rules.

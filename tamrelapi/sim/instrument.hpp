@@ -141,6 +141,7 @@ public:
     // Data transfer
     unsigned GetDMASpeed(unsigned& speed) override;
     unsigned GetFifo(unsigned& bytes) override;
+    unsigned GetFifoOverflow(unsigned& count) override;
     unsigned FifoReset() override;
     unsigned Start() override;
     unsigned Stop() override;

@@ -41,6 +41,12 @@ unsigned Instrument::GetFifo(unsigned& bytes) {
     });
 }
 
+unsigned Instrument::GetFifoOverflow(unsigned& count) {
+    // A 32-bit counter, as the board's: it wraps, and readers take differences.
+    return get("GetFifoOverflow", Needs::either_open, count,
+               [this] { return static_cast<unsigned>(capture_.overflows_total()); });
+}
+
 unsigned Instrument::FifoReset() {
     if (const unsigned refused = enter("FifoReset", Needs::first_open)) return refused;
     capture_.fifo_reset();

@@ -314,6 +314,28 @@ TEST_P(PlayTest, ARecordingShorterThanTwoSecondsSendsNoGain) {
     }
 }
 
+// A recording stopped within its first second holds samples but no whole second: it opens, but
+// play, which moves in whole seconds, refuses to start on it with a line that says why, rather
+// than wrapping for ever without playing.
+TEST_P(PlayTest, ARecordingShorterThanOneSecondDoesNotStartToPlay) {
+    open();
+    open_for_play(write_recording("blink", 0, kSecond / 2));
+    run(t2(u"play 1"));
+    EXPECT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_INIT);
+    EXPECT_EQ(comlib::parts_of(*session_).state.run_status(), 0U);
+    EXPECT_FALSE(comlib::parts_of(*session_).engine.threads_running());
+    EXPECT_TRUE(window_.wait_for_text(u"Recording shorter than one second: nothing to play", 5s));
+    const auto report = wait_packet(TM_CMD_ERROR_REPORT, TM_RW_VALUE, 5s);
+    ASSERT_TRUE(report.has_value());
+    std::uint32_t status = 0;
+    std::memcpy(&status, report->payload.data(), 4);
+    EXPECT_EQ(status, 6912U);
+    EXPECT_FALSE(window_.wait_for_text(u"File repeat", 0ms));
+    if (!second()) {
+        EXPECT_FALSE(control::outputs().rf_out_enabled);
+    }
+}
+
 TEST_P(PlayTest, AMissingSampleFileFailsTheStartAndLeavesTheModeIdle) {
     open();
     const std::u16string path = write_recording("gone", 2);

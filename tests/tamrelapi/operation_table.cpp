@@ -195,6 +195,7 @@ std::vector<OperationCase> build() {
                [] { return CTamrelAPI{}.Tm2PlaySetUserGain(12); }, sim::control::play_settings),
         getter("GetDMASpeed", F::first, &CTamrelAPI::GetDMASpeed),
         getter("GetFifo", F::common, &CTamrelAPI::GetFifo),
+        getter("GetFifoOverflow", F::common, &CTamrelAPI::GetFifoOverflow),
         effect("FifoReset", F::first, [] { return CTamrelAPI{}.FifoReset(); },
                sim::control::capture_stats),
         effect("Start", F::first, [] { return CTamrelAPI{}.Start(); },

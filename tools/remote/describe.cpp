@@ -33,6 +33,27 @@ std::string kind_word(std::uint32_t kind) {
     }
 }
 
+std::string run_kind_word(std::uint32_t kind) {
+    switch (kind) {
+        case TM_RUN_RECORD: return "record";
+        case TM_RUN_RECORD_PREVIEW: return "record preview";
+        case TM_RUN_FULL_BAND_PREVIEW: return "full-band preview";
+        case TM_RUN_PLAY: return "play";
+        default: return "of kind " + std::to_string(kind);
+    }
+}
+
+// "run 3 record ended: FIFO overflows 0, queue full 0, play underruns 0, blocks 1234"
+std::string run_losses_text(const RunLossesNotice& n) {
+    char text[200];
+    const std::string kind = run_kind_word(n.kind);
+    std::snprintf(text, sizeof text,
+                  "run %" PRIu32 " %s ended: FIFO overflows %" PRIu64 ", queue full %" PRIu64
+                  ", play underruns %" PRIu64 ", blocks %" PRIu64,
+                  n.run, kind.c_str(), n.fifo_overflows, n.queue_full_blocks, n.play_underruns, n.blocks);
+    return text;
+}
+
 std::string body(const Packet& p) {
     if (is_raw_data(p)) {
         return "raw data chunk " + std::to_string(p.kind - TM_RW_RAW_FIRST) + ", " +
@@ -85,6 +106,10 @@ std::string body(const Packet& p) {
         if (const auto percent = read_u32(p, 0)) return "copy progress " + std::to_string(*percent) + "%";
     }
     if (p.cmd == TM_CMD_WATCHDOG_EXPIRED) return "watchdog expired";
+    if (is_run_losses(p)) {
+        if (const auto notice = read_run_losses(p)) return run_losses_text(*notice);
+        return "run losses (truncated)";
+    }
     if (p.cmd == TM_CMD_DMASPEED && p.kind == TM_RW_VALUE) {
         if (const auto speed = read_i32(p, 0)) return "dma speed " + std::to_string(*speed);
     }

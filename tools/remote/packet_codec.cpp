@@ -96,6 +96,27 @@ std::optional<std::uint32_t> read_u32(const Packet& packet, std::size_t offset) 
     return get_u32(packet.payload.data() + offset);
 }
 
+std::optional<std::uint64_t> read_u64(const Packet& packet, std::size_t offset) {
+    const auto low = read_u32(packet, offset);
+    const auto high = offset <= SIZE_MAX - 4 ? read_u32(packet, offset + 4) : std::nullopt;
+    if (!low || !high) return std::nullopt;
+    return (std::uint64_t{*high} << 32) | *low;
+}
+
+bool is_run_losses(const Packet& packet) { return packet.cmd == TM_CMD_RUN_LOSSES && packet.kind == TM_RW_NOTIFY; }
+
+std::optional<RunLossesNotice> read_run_losses(const Packet& packet) {
+    if (!is_run_losses(packet) || packet.payload.size() < TM_RUN_LOSSES_SIZE) return std::nullopt;
+    RunLossesNotice notice;
+    notice.kind = *read_u32(packet, 0);
+    notice.run = *read_u32(packet, 4);
+    notice.fifo_overflows = *read_u64(packet, 8);
+    notice.queue_full_blocks = *read_u64(packet, 16);
+    notice.play_underruns = *read_u64(packet, 24);
+    notice.blocks = *read_u64(packet, 32);
+    return notice;
+}
+
 std::optional<std::int32_t> read_i32(const Packet& packet, std::size_t offset) {
     const auto value = read_u32(packet, offset);
     if (!value) return std::nullopt;

@@ -61,8 +61,25 @@ std::optional<Packet> decode_packet(std::span<const std::uint8_t> datagram);
 std::optional<std::int32_t> read_i32(const Packet& packet, std::size_t offset);
 std::optional<std::uint32_t> read_u32(const Packet& packet, std::size_t offset);
 std::optional<std::int16_t> read_i16(const Packet& packet, std::size_t offset);
+std::optional<std::uint64_t> read_u64(const Packet& packet, std::size_t offset);
 // UTF-16LE text from `offset` up to its first NUL, at most `max_units` units, or to the end of
 // what arrived (an odd last byte is dropped).
 std::u16string read_text(const Packet& packet, std::size_t offset = 0, std::size_t max_units = SIZE_MAX);
+
+// The run-losses notice (TM_CMD_RUN_LOSSES, kind TM_RW_NOTIFY; its layout is in
+// comlib/core/packet.hpp): what a record, preview or play lost, sent when it stopped.
+struct RunLossesNotice {
+    std::uint32_t kind = 0;  // TmRunKind_e
+    std::uint32_t run = 0;
+    std::uint64_t fifo_overflows = 0;
+    std::uint64_t queue_full_blocks = 0;
+    std::uint64_t play_underruns = 0;
+    std::uint64_t blocks = 0;
+
+    friend bool operator==(const RunLossesNotice&, const RunLossesNotice&) = default;
+};
+bool is_run_losses(const Packet& packet);
+// Nothing unless the packet is the notice and all of its 40 bytes arrived.
+std::optional<RunLossesNotice> read_run_losses(const Packet& packet);
 
 }  // namespace tamrel::remote
