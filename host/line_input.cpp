@@ -4,16 +4,35 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <readline/history.h>
 #include <readline/readline.h>
 
+#include "host/command_words.hpp"
+
 namespace {
-// readline's callback interface takes a plain function; there is one input per process.
+// readline's callback interface takes plain functions; there is one input per process.
 LineInput* g_input = nullptr;
 std::function<void(char*)> g_readline_line;
+std::vector<std::string> g_completion_words;
+// The matches of the completion in progress, handed out one by one to readline.
+std::vector<std::string> g_matches;
 
 void readline_callback(char* line) { g_readline_line(line); }
+
+char* next_match(const char*, int state) {
+    const auto index = static_cast<std::size_t>(state);
+    // readline frees what it is given.
+    return index < g_matches.size() ? ::strdup(g_matches[index].c_str()) : nullptr;
+}
+
+char** complete(const char* text, int start, int) {
+    rl_attempted_completion_over = 1;  // never file names: arguments are numbers and drive paths
+    g_matches = complete_command_word(std::string_view(rl_line_buffer, static_cast<std::size_t>(start)), text,
+                                      g_completion_words);
+    return rl_completion_matches(text, next_match);
+}
 }  // namespace
 
 LineInput::LineInput(LineHandler on_line, std::function<void()> on_eof)
@@ -34,6 +53,7 @@ LineInput::LineInput(LineHandler on_line, std::function<void()> on_eof)
             std::free(line);
             on_line_(text);
         };
+        rl_attempted_completion_function = complete;
         rl_callback_handler_install("", readline_callback);
     }
 }
@@ -85,3 +105,5 @@ void LineInput::print_line(const std::string& text) {
         std::fputc('\n', stdout);
     }
 }
+
+void LineInput::set_completion_words(std::vector<std::string> words) { g_completion_words = std::move(words); }

@@ -1,12 +1,14 @@
 #pragma once
-// LineInput: command lines from the terminal (with line editing and history) or from a pipe,
-// driven by the host's poll loop so that signals, the timer and output are served while the
-// operator types.
+// LineInput: command lines from the terminal (with line editing, history and Tab completion of
+// command words) or from a pipe, driven by the host's poll loop so that signals, the timer and
+// output are served while the operator types. The loop decides when to read: it stops polling
+// fd() while typed lines wait for room in the session (main.cpp).
 //
 // Thread-safety: main loop only.
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class LineInput {
 public:
@@ -25,6 +27,8 @@ public:
     void on_readable();
     // Prints `text` (one line) without disturbing a line being typed.
     void print_line(const std::string& text);
+    // The words Tab completes at a terminal (command_words.hpp says where).
+    void set_completion_words(std::vector<std::string> words);
 
 private:
     void take_line(std::string line);

@@ -1,8 +1,8 @@
 // tamrel-host: the console host program. It plays the host GUI's part: creates the session,
 // registers its windows, starts the device and the threads, prints status lines, feeds typed
-// lines to the command queue, runs the watchdog timer, tells the session of drives that
-// disappear, and shuts down cleanly on "quit", end of
-// input (with --exit-on-eof), SIGINT or SIGTERM.
+// lines to the command queue (holding them while the queue is full), answers its own commands
+// ("help", "sink", ...), runs the watchdog timer, tells the session of drives that disappear,
+// and shuts down cleanly on "quit", end of input (with --exit-on-eof), SIGINT or SIGTERM.
 
 #include <poll.h>
 #include <signal.h>
@@ -24,9 +24,12 @@
 #include "comlib/core/session_env.hpp"
 #include "host/console_windows.hpp"
 #include "host/drive_watch.hpp"
+#include "host/help_command.hpp"
 #include "host/line_input.hpp"
 #include "host/options.hpp"
+#include "host/pending_lines.hpp"
 #include "host/sink_command.hpp"
+#include "host/stats_command.hpp"
 #include "platform/net/source_filter.hpp"
 #include "platform/fs/drive_table.hpp"
 #include "platform/net/net_settings.hpp"
@@ -38,6 +41,11 @@
 #endif
 
 namespace {
+
+// How long the loop waits at most before it offers waiting lines to the command queue again.
+constexpr int kRoomRetryMs = 100;
+// At a terminal, how many lines the operator may type ahead while earlier ones wait.
+constexpr std::size_t kTypedAhead = 5000;
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "tamrel-host: %s\n", message.c_str());
@@ -97,6 +105,9 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGTERM);
     if (pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) return fail("cannot block signals");
     ::signal(SIGPIPE, SIG_IGN);
+    // A file grown past the process's size limit fails its write (and the recording reports
+    // it) rather than killing the program.
+    ::signal(SIGXFSZ, SIG_IGN);
     const int signal_fd = ::signalfd(-1, &signals, SFD_CLOEXEC);
     if (signal_fd < 0) return fail(std::string("signalfd: ") + std::strerror(errno));
     const int timer_fd = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
@@ -119,40 +130,64 @@ int main(int argc, char** argv) {
     session->TmOpenDevice();  // opens the device and starts the session's threads
     // Once a second, as the timer ticks: a drive folder that went away is a drive pulled out.
     DriveWatch drive_watch(platform::process_drives());
+    // Once a second, as the timer ticks: a run that ended prints its loss counts.
+    RunEndWatch run_end_watch;
 
     bool running = true;
     // With --exit-on-eof the lines read before the end of input are still executed: the host
-    // ends once the console has finished as many commands as were queued.
+    // ends once every line read has been handed on and the console has finished as many
+    // commands as were queued.
     bool draining = false;
     unsigned long commands_queued = 0;
+    // A line the full command queue refuses waits here, with the lines read after it, until the
+    // console has made room; the host's own commands take their turn among them.
+    PendingLines pending([&](const std::string& line) {
+        if (run_help_command(line, *session, out)) return true;
+        if (reports_session_state(line)) {
+            // Answered in turn: "stats" after "t2record 0" tells of the stopped run.
+            if (main_window.commands_done() < commands_queued) return false;
+            if (run_sink_command(line, *session, out)) return true;
+        }
+        if (session->TmTypeEditAddCmd(platform::from_utf8(line)) != 0) return false;
+        ++commands_queued;
+        return true;
+    });
     LineInput input(
         [&](const std::string& line) {
+            // "quit" ends the program when it is read, even while earlier lines wait.
             if (line == "quit") {
                 running = false;
                 return;
             }
-            if (run_sink_command(line, *session, out)) return;
-            if (session->TmTypeEditAddCmd(platform::from_utf8(line)) != 0) {
-                out.push("Command queue full (6915): '" + line + "' dropped");
-            } else {
-                ++commands_queued;
-            }
+            pending.add(line);
         },
         [&] {
             if (options.exit_on_eof) draining = true;
         });
+    input.set_completion_words(all_command_words());
     bool input_open = true;
     auto flush_output = [&] {
         for (const std::string& line : out.take_all()) input.print_line(line);
         std::fflush(stdout);
     };
-    auto drained = [&] { return draining && main_window.commands_done() >= commands_queued; };
+    auto drained = [&] {
+        return draining && pending.empty() && main_window.commands_done() >= commands_queued;
+    };
+    // While lines wait, a pipe is not read, so what the host holds is at most what one read
+    // brought; at a terminal the operator may go on typing (up to as many lines as the command
+    // queue holds), and a "quit" typed meanwhile is seen at once.
+    auto reading = [&] {
+        return input_open && (pending.empty() || (input.interactive() && pending.size() < kTypedAhead));
+    };
 
     while (running) {
         std::array<pollfd, 4> fds{{{signal_fd, POLLIN, 0}, {timer_fd, POLLIN, 0},
                                    {out.fd(), POLLIN, 0}, {input.fd(), POLLIN, 0}}};
-        const nfds_t count = input_open ? 4 : 3;
-        if (::poll(fds.data(), count, -1) < 0) {
+        const bool read_input = reading();
+        const nfds_t count = read_input ? 4 : 3;
+        // Room in the command queue shows as the console's ">" lines on the output queue; the
+        // timeout covers room made without a line (the queue cleared).
+        if (::poll(fds.data(), count, pending.empty() ? -1 : kRoomRetryMs) < 0) {
             if (errno == EINTR) continue;
             return fail(std::string("poll: ") + std::strerror(errno));
         }
@@ -165,15 +200,17 @@ int main(int argc, char** argv) {
             std::uint64_t expirations = 0;
             (void)!::read(timer_fd, &expirations, sizeof expirations);
             session->DecreaseExpireCount();
+            run_end_watch.tick(*session, out);
             for (const std::uint32_t drive : drive_watch.removed_since_last_look()) {
                 out.push(std::string("Drive ") + static_cast<char>('A' + drive) + ": removed");
                 session->ExternalDriveRemoved(static_cast<_TmDriveLetterType_e>(drive));
             }
         }
         if (fds[2].revents & POLLIN) flush_output();
-        if (input_open && (fds[3].revents & (POLLIN | POLLHUP | POLLERR))) {
+        pending.deliver_waiting();
+        if (read_input && (fds[3].revents & (POLLIN | POLLHUP | POLLERR))) {
             input.on_readable();
-            // After the end of input only signals, the timer and output are served.
+            // After the end of input only signals, the timer, output and waiting lines are served.
             input_open = !input.ended();
         }
         if (drained()) running = false;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "comlib/session/tamrel_com_mfc.hpp"
+#include "host/stats_command.hpp"
 #include "platform/fs/drive_table.hpp"
 #include "platform/fs/file.hpp"
 #include "platform/text/utf.hpp"
@@ -52,6 +53,8 @@ bool range_hash(const std::string& path, std::uint64_t start, std::uint64_t end,
 }  // namespace
 
 bool run_sink_command(const std::string& line, const CTamrelComMFC& session, OutputQueue& out) {
+    // The host's other look at the data path: what the session's runs lost.
+    if (run_stats_command(line, session, out)) return true;
     if (line == "sink") {
         out.push(describe(control::play_stats()));
         return true;

@@ -8,12 +8,14 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "tests/support/child_process.hpp"
+#include "tests/support/eventually.hpp"
 #include "tests/support/port_offset.hpp"
 
 namespace {
@@ -322,10 +325,13 @@ TEST_F(HostTest, ConnectTypedFirstAlwaysSendsItsReply) {
 namespace {
 
 // The packets (cmd, kind) that arrived on `socket` until `limit` passed without another.
-std::vector<std::pair<std::uint32_t, std::uint32_t>> drain_packets(int socket, int quiet_ms) {
+// The packets that arrive until none has come for `quiet_ms`, or for at most `limit_ms` in all
+// (a running preview never falls quiet).
+std::vector<std::pair<std::uint32_t, std::uint32_t>> drain_packets(int socket, int quiet_ms, int limit_ms = 3000) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> got;
     pollfd ready{socket, POLLIN, 0};
-    while (::poll(&ready, 1, quiet_ms) == 1) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    while (std::chrono::steady_clock::now() < deadline && ::poll(&ready, 1, quiet_ms) == 1) {
         std::uint32_t packet[512] = {};
         if (::recv(socket, packet, sizeof packet, 0) >= 20) got.emplace_back(packet[1], packet[2]);
     }
@@ -369,7 +375,7 @@ TEST_F(HostTest, ADriveFolderThatDisappearsStopsWhatUsesIt) {
         host.write_line("t2play 1");
     };
     const Case cases[] = {
-        {"record", true, lines({"t2record 1"}), "R-WPJ(", "Tm2RecordStop", {{39, 151}}},
+        {"record", true, lines({"t2record 1"}), "Tm2RecordStart", "Tm2RecordStop", {{39, 151}}},
         {"play", true, play, "File repeat", "PlayStop", {{39, 162}, {39, 151}}},
         {"preview", true, lines({"t2preview 1"}), "Tm2PreviewStart", "", {{39, 151}, {39, 161}, {39, 150}}},
         {"idle", true, lines({}), "Connect:Ok", "", {{39, 151}}},
@@ -415,4 +421,194 @@ TEST_F(HostTest, ADriveFolderThatDisappearsStopsWhatUsesIt) {
         std::filesystem::create_directory(drive);
     }
     ::close(listener);
+}
+
+namespace {
+
+// A named pipe the host's disk rescan reads (--rescan-command "cat GATE"): while the gate is
+// held, "rescandisk" keeps the console busy and lines pile up in its command queue; releasing it
+// ends the rescan. Declared before the host, so it is released after the host has ended or been
+// killed, and no rescan outlives the test.
+class ConsoleGate {
+public:
+    explicit ConsoleGate(std::filesystem::path path) : path_(std::move(path)) {
+        made_ = ::mkfifo(path_.c_str(), 0600) == 0;
+    }
+    ~ConsoleGate() { release(); }
+    ConsoleGate(const ConsoleGate&) = delete;
+    ConsoleGate& operator=(const ConsoleGate&) = delete;
+
+    bool made() const { return made_; }
+    std::string rescan_command() const { return "cat " + path_.string(); }
+    // True once the rescan has the gate open, i.e. the console is inside "rescandisk"; from then
+    // on the gate is held.
+    bool rescan_waiting() {
+        if (fd_ < 0) fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return fd_ >= 0;
+    }
+    // Ends the rescan (a rescan still opening the gate is let through as well).
+    void release() {
+        (void)rescan_waiting();
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    std::filesystem::path path_;
+    bool made_ = false;
+    int fd_ = -1;
+};
+
+constexpr int kQueueCapacity = 5000;  // the session's command queue
+
+// The filler lines: eight bytes each with the line end, which the console answers
+// "No Command(n000001)".
+std::string filler(int n) {
+    char text[16];
+    std::snprintf(text, sizeof text, "n%06d", n);
+    return text;
+}
+
+std::string unknown_word_reply(const std::string& word) {
+    return "Unknown command '" + word + "': type 'help' for the list of commands";
+}
+
+// Holds the console in "rescandisk" and fills its command queue with the lines n000001 to
+// n005000. The host answers a help line read after them at once only while no line waits before
+// it: when this returns true, the queue is exactly full and nothing waits in the host.
+bool fill_command_queue(HostProcess& host, ConsoleGate& gate) {
+    host.write_line("rescandisk");
+    if (!tamrel::test::eventually([&] { return gate.rescan_waiting(); })) return false;
+    for (int n = 1; n <= kQueueCapacity; ++n) host.write_line(filler(n));
+    host.write_line("help queue-filled");
+    return host.wait_for_line(unknown_word_reply("queue-filled"));
+}
+
+}  // namespace
+
+// Lines read while the session's command queue is full are not dropped: they wait in the host,
+// which stops reading until the console makes room, and every line runs in the order it was read.
+TEST_F(HostTest, LinesBeyondAFullCommandQueueWaitAndAllRun) {
+    constexpr int kLines = 12'000;
+    ConsoleGate gate(root_ / "gate");
+    ASSERT_TRUE(gate.made());
+    HostProcess host(args({"--exit-on-eof", "--rescan-command", gate.rescan_command()}));
+    ASSERT_TRUE(fill_command_queue(host, gate)) << host.output();
+    // One write, so one read: a line the host answers at once, then the first line the full
+    // queue refuses.
+    host.write_line("help queue-refused\n" + filler(kQueueCapacity + 1));
+    ASSERT_TRUE(host.wait_for_line(unknown_word_reply("queue-refused"))) << host.output();
+    // The rest (56 KB) fits in the pipe while the host does not read.
+    for (int n = kQueueCapacity + 2; n <= kLines; ++n) host.write_line(filler(n));
+    host.close_stdin();
+    gate.release();
+    ASSERT_EQ(host.wait_exit(), 0) << host.errors();
+
+    const std::string& out = host.output();
+    EXPECT_EQ(out.find("Command queue full"), std::string::npos);
+    EXPECT_TRUE(host.has_line("Rescan disk:Ok")) << out.substr(0, 2000);
+    std::size_t at = 0;
+    for (int n = 1; n <= kLines; ++n) {
+        const std::size_t found = out.find("\nNo Command(" + filler(n) + ")\n>\n", at);
+        if (found == std::string::npos) {
+            ADD_FAILURE() << filler(n) << " did not run after the lines before it";
+            break;
+        }
+        at = found + 1;
+    }
+    int ends = 0;  // lines ">": the fillers and the rescan each close with one
+    for (std::size_t line = 0; line < out.size(); line = out.find('\n', line) + 1) {
+        if (out.compare(line, 2, ">\n") == 0) ++ends;
+        if (out.find('\n', line) == std::string::npos) break;
+    }
+    EXPECT_EQ(ends, kLines + 1);
+}
+
+// "quit" ends the program as soon as it is read, without waiting for lines that wait for room:
+// the session stops (its socket closes) while the console is still busy, and no waiting line runs.
+TEST_F(HostTest, QuitEndsTheProgramWhileLinesWait) {
+    ConsoleGate gate(root_ / "gate");
+    ASSERT_TRUE(gate.made());
+    HostProcess host(args({"--rescan-command", gate.rescan_command()}));
+    ASSERT_TRUE(fill_command_queue(host, gate)) << host.output();
+    // One read: the first line the full queue refuses, then quit.
+    host.write_line(filler(kQueueCapacity + 1) + "\nquit");
+    const auto device_port_free = [&] {
+        const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_ANY);
+        at.sin_port = htons(static_cast<std::uint16_t>(comlib::kDevicePort + std::stoi(offset_)));
+        const bool bound = probe >= 0 && ::bind(probe, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0;
+        if (probe >= 0) ::close(probe);
+        return bound;
+    };
+    EXPECT_TRUE(tamrel::test::eventually(device_port_free)) << "the session did not stop while lines waited";
+    gate.release();
+    ASSERT_EQ(host.wait_exit(), 0) << host.errors();
+    EXPECT_FALSE(host.has_line("No Command(" + filler(1) + ")")) << "a waiting line ran after quit";
+}
+
+// "help" answers a newcomer: the command words of every group and the host's own commands;
+// "help WORD" a command's forms or what a host command does; an unknown word is said to be so.
+TEST_F(HostTest, HelpListsTheCommandWordsAndTheFormsOfOne) {
+    HostProcess host(args({"--exit-on-eof"}));
+    for (const char* line : {"help", "help t2record", "help capturetime", "help sink", "help stats",
+                             "help connect", "help nosuchword"}) {
+        host.write_line(line);
+    }
+    host.close_stdin();
+    ASSERT_EQ(host.wait_exit(), 0) << host.errors();
+    const std::string& out = host.output();
+    EXPECT_EQ(out.find("No Command(help)"), std::string::npos);
+
+    // The words of the list: the lines between its heading and the host's commands.
+    const std::size_t list = out.find("Console commands");
+    const std::size_t host_commands = out.find("\nHost commands:\n");
+    ASSERT_NE(list, std::string::npos) << out;
+    ASSERT_NE(host_commands, std::string::npos) << out;
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : out.substr(list, host_commands - list)) {
+        if (c == ' ' || c == '\n' || c == '*') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    for (const char* expected : {"search", "connect", "record", "playfile", "capturetime", "folderlist", "t2record",
+                                 "t2recordiqrate", "t2playfile", "hdr_play", "evtrecord"}) {
+        EXPECT_NE(std::find(words.begin(), words.end(), expected), words.end()) << expected;
+    }
+    EXPECT_EQ(std::find(words.begin(), words.end(), "None"), words.end());
+
+    const std::vector<std::string> lines = {
+        "  second generation:",
+        "  quit — end the program",
+        "  help — this list; help WORD — the read and write forms of the command WORD",
+        "  stats — loss counts of the current and last run",
+        // help t2record, help capturetime: the console's own usage lines
+        "Usage(read) : t2record",
+        "Usage(write) : t2record [0/1](Stop/Start)",
+        "Usage(read) : capturetime",
+        "Usage(write) : capturetime [1~7200]([1~7200]sec)",
+        // help sink, help stats: the host's commands
+        "sink — what the simulated board's play output received: rate, bytes, their hash, underruns",
+        "sink clear — forget what the play output received so far",
+        "sink check — compare what it received with the recording selected for play",
+        "stats — loss counts of the current and last run",
+        "connect: the console states no read or write forms for this command",
+        unknown_word_reply("nosuchword"),
+    };
+    for (const std::string& line : lines) EXPECT_TRUE(host.has_line(line)) << line << "\n" << out;
+    // Help runs nothing in the console: the session's ">" lines are those of no command.
+    EXPECT_FALSE(host.has_line(">")) << out;
+}
+
+TEST_F(HostTest, TheOptionsTextTellsOfHelp) {
+    HostProcess host({"--help"});
+    ASSERT_EQ(host.wait_exit(), 0) << host.errors();
+    EXPECT_NE(host.output().find("Type 'help' for the command words"), std::string::npos) << host.output();
+    EXPECT_NE(host.output().find("'help WORD'"), std::string::npos) << host.output();
 }
