@@ -1,6 +1,6 @@
 # Front door of the project. `make run` starts the host program with the simulated instrument;
-# `make test` builds the sanitizer build and runs the whole suite.
-.PHONY: all build test test-tsan run bench deps clean
+# `make test` builds the sanitizer build and runs the whole suite; `make fuzz` fuzzes every parser.
+.PHONY: all build test test-tsan run bench fuzz deps clean
 
 DEPS_STAMP := build/.deps-ok
 RUN_DIR    := run
@@ -40,5 +40,12 @@ bench: deps
 	cmake --build --preset release
 	@for b in build-release/bin/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b" || true; done
 
+# Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) and runs each for FUZZ_SECONDS.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	tests/fuzz/run.sh -t $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 clean:
-	rm -rf build build-asan build-tsan build-release
+	rm -rf build build-asan build-tsan build-release build-fuzz

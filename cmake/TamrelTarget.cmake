@@ -13,11 +13,17 @@ function(tamrel_target target)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
                                              -fno-sanitize-recover=undefined)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  elseif(TAMREL_SANITIZE STREQUAL "fuzzer")
+    # The fuzzing build (clang): every target carries libFuzzer's coverage instrumentation and
+    # ASan + UBSan; only the fuzz targets link libFuzzer's driver (tamrel_fuzz_target).
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined
+                                             -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   elseif(TAMREL_SANITIZE STREQUAL "thread")
     target_compile_options(${target} PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=thread)
   elseif(NOT TAMREL_SANITIZE STREQUAL "")
-    message(FATAL_ERROR "TAMREL_SANITIZE must be empty, address or thread")
+    message(FATAL_ERROR "TAMREL_SANITIZE must be empty, address, thread or fuzzer")
   endif()
 endfunction()
 
