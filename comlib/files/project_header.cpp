@@ -107,19 +107,31 @@ private:
         if (!set_file_info_name(out_.SampleName, value)) return false;
         out_.SampleSize = *size;
         out_.TimeStamp = name_time_stamp(value);
-        if (iqw_playable(*size)) accepted_.set(TM_PROJECT_KEY_IQ_FILE);
+        // A name given again replaces the earlier one: the sample file the record names is the
+        // one that decides whether it is playable, and a duration already worked out from the
+        // earlier file's size is worked out again, so that name, size and duration agree. (A
+        // rate read before the first name keeps its duration of 0, as the order rule says.)
+        accepted_.set(TM_PROJECT_KEY_IQ_FILE, iqw_playable(*size));
+        if (sample_named_ && accepted_.test(TM_PROJECT_KEY_IQ_RATE)) (void)set_duration(out_.IQRate);
+        sample_named_ = true;
+        return true;
+    }
+
+    // The duration of the sample file at `rate`; false when the rate gives no bytes per second.
+    bool set_duration(std::uint32_t rate) {
+        const auto duration = iqw_duration_s(out_.SampleSize, iqw_bytes_per_second(rate));
+        if (!duration) return false;
+        out_.Duration = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(*duration, std::numeric_limits<std::uint32_t>::max()));
         return true;
     }
 
     void take_rate(std::u16string_view value) {
         const std::int32_t rate = text_to_int32(value);
         if (!in_range(rate, ranges_.iq_rate_min, ranges_.iq_rate_max)) return;
-        const std::uint32_t bytes_per_second = iqw_bytes_per_second(rate);
-        const auto duration = iqw_duration_s(out_.SampleSize, bytes_per_second);
-        if (!duration) return;  // a rate that gives no bytes per second cannot time the file
+        // A rate that gives no bytes per second cannot time the file.
+        if (!set_duration(static_cast<std::uint32_t>(rate))) return;
         out_.IQRate = static_cast<std::uint32_t>(rate);
-        out_.Duration = static_cast<std::uint32_t>(
-            std::min<std::uint64_t>(*duration, std::numeric_limits<std::uint32_t>::max()));
         accepted_.set(TM_PROJECT_KEY_IQ_RATE);
     }
 
@@ -137,6 +149,7 @@ private:
     _TmFileInfo_t& out_;
     // One bit per key: a key given twice counts once.
     std::bitset<TM_PROJECT_KEY_COUNT> accepted_;
+    bool sample_named_ = false;  // an "IQ FileName" naming an existing file was read
 };
 
 }  // namespace

@@ -132,6 +132,18 @@ protected:
         return seconds;
     }
 
+    // A play start that failed: the host heard `status`, and the first generation's output is off.
+    void expect_play_refused_with(std::uint32_t status) {
+        const auto report = wait_packet(TM_CMD_ERROR_REPORT, TM_RW_VALUE, 5s);
+        ASSERT_TRUE(report.has_value());
+        std::uint32_t reported = 0;
+        std::memcpy(&reported, report->payload.data(), 4);
+        EXPECT_EQ(reported, status);
+        if (!second()) {
+            EXPECT_FALSE(control::outputs().rf_out_enabled);
+        }
+    }
+
     std::map<std::string, std::vector<std::uint8_t>> recordings_;
 };
 
@@ -325,15 +337,8 @@ TEST_P(PlayTest, ARecordingShorterThanOneSecondDoesNotStartToPlay) {
     EXPECT_EQ(comlib::parts_of(*session_).state.run_status(), 0U);
     EXPECT_FALSE(comlib::parts_of(*session_).engine.threads_running());
     EXPECT_TRUE(window_.wait_for_text(u"Recording shorter than one second: nothing to play", 5s));
-    const auto report = wait_packet(TM_CMD_ERROR_REPORT, TM_RW_VALUE, 5s);
-    ASSERT_TRUE(report.has_value());
-    std::uint32_t status = 0;
-    std::memcpy(&status, report->payload.data(), 4);
-    EXPECT_EQ(status, 6912U);
+    expect_play_refused_with(6912U);
     EXPECT_FALSE(window_.wait_for_text(u"File repeat", 0ms));
-    if (!second()) {
-        EXPECT_FALSE(control::outputs().rf_out_enabled);
-    }
 }
 
 TEST_P(PlayTest, AMissingSampleFileFailsTheStartAndLeavesTheModeIdle) {
@@ -346,14 +351,7 @@ TEST_P(PlayTest, AMissingSampleFileFailsTheStartAndLeavesTheModeIdle) {
     EXPECT_EQ(comlib::parts_of(*session_).state.run_status(), 0U);
     EXPECT_FALSE(comlib::parts_of(*session_).engine.threads_running());
     EXPECT_TRUE(window_.wait_for_text(u"File Open Error", 0ms));
-    const auto report = wait_packet(TM_CMD_ERROR_REPORT, TM_RW_VALUE, 5s);
-    ASSERT_TRUE(report.has_value());
-    std::uint32_t status = 0;
-    std::memcpy(&status, report->payload.data(), 4);
-    EXPECT_EQ(status, 6912U);
-    if (!second()) {
-        EXPECT_FALSE(control::outputs().rf_out_enabled);
-    }
+    expect_play_refused_with(6912U);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothGenerations, PlayTest,

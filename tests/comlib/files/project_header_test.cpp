@@ -182,6 +182,32 @@ TEST_F(ProjectHeaderTest, RepeatedKeyCountsOnceAndItsLastAcceptedValueStays) {
     EXPECT_EQ(info_.AGC, 1);
 }
 
+// A repeated "IQ FileName" replaces the earlier one: the record never names one sample file with
+// the size, the duration or the acceptance of another.
+TEST_F(ProjectHeaderTest, ARepeatedSampleNameReplacesTheEarlierOne) {
+    struct Case {
+        const char16_t* header;
+        bool accepted;
+        const char16_t* sample;
+        std::uint64_t size;
+        std::uint32_t duration;
+    };
+    const Case cases[] = {
+        {u"$Ver,1,IQ FileName,big.iqw,IQ FileName,small.iqw,IQ Rate,10000000,Center,50000000,Tracking,1,AGC,0\r\n",
+         false, u"small.iqw", 1'048'575, 0},
+        {u"$Ver,1,IQ FileName,small.iqw,IQ FileName,big.iqw,IQ Rate,10000000,Center,50000000,Tracking,1,AGC,0\r\n",
+         true, u"big.iqw", kBigSize, 3},
+        {u"$Ver,1,IQ FileName,big.iqw,IQ Rate,10000000,IQ FileName,exact.iqw,Center,50000000,Tracking,1,AGC,0\r\n",
+         true, u"exact.iqw", 1'048'576, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parse(c.header), c.accepted) << platform::to_utf8(c.header);
+        EXPECT_EQ(file_info_name(info_.SampleName), std::u16string_view(c.sample)) << platform::to_utf8(c.header);
+        EXPECT_EQ(info_.SampleSize, c.size) << platform::to_utf8(c.header);
+        EXPECT_EQ(info_.Duration, c.duration) << platform::to_utf8(c.header);
+    }
+}
+
 TEST_F(ProjectHeaderTest, NegativeCentreReadsAsZero) {
     HeaderRanges from_zero;
     from_zero.centre_min = 0;
