@@ -69,6 +69,8 @@ public:
     virtual unsigned GetRef10M(unsigned& external) = 0;
     virtual unsigned SetTrigger(unsigned on) = 0;
     virtual unsigned GetTrigger(unsigned& on) = 0;
+    virtual unsigned SetTriggerInLevel(unsigned level) = 0;  // both generations
+    virtual unsigned GetTriggerInLevel(unsigned& level) = 0;
 
     // Data transfer
     virtual unsigned GetDMASpeed(unsigned& speed) = 0;
@@ -89,6 +91,8 @@ public:
     virtual unsigned Tm2GetDMASpeed(unsigned& speed) = 0;
     virtual unsigned Tm2RecordGetIQRate(unsigned& rate) = 0;
     virtual unsigned Tm2RecordSetIQRate(unsigned rate) = 0;
+    virtual unsigned Tm2RecordGetFreq(unsigned& hz) = 0;
+    virtual unsigned Tm2RecordSetFreq(unsigned hz) = 0;
     virtual unsigned Tm2GetSystemMode(unsigned& mode) = 0;
     virtual unsigned Tm2SetSystemMode(unsigned mode) = 0;
     virtual unsigned HDRadio_SetDMAInitCtrl(unsigned block_bytes) = 0;

@@ -126,6 +126,14 @@ unsigned CTamrelAPI::SetTrigger(unsigned on) const { return backend().SetTrigger
 
 unsigned CTamrelAPI::GetTrigger(unsigned& on) const { return backend().GetTrigger(on); }
 
+unsigned CTamrelAPI::SetTriggerInLevel(unsigned level) const {
+    return backend().SetTriggerInLevel(level);
+}
+
+unsigned CTamrelAPI::GetTriggerInLevel(unsigned& level) const {
+    return backend().GetTriggerInLevel(level);
+}
+
 unsigned CTamrelAPI::GetDMASpeed(unsigned& speed) const { return backend().GetDMASpeed(speed); }
 unsigned CTamrelAPI::GetFifo(unsigned& bytes) const { return backend().GetFifo(bytes); }
 unsigned CTamrelAPI::GetFifoOverflow(unsigned& count) const {
@@ -251,6 +259,10 @@ unsigned CTamrelAPI::Tm2RecordGetIQRate(unsigned& rate) const {
 unsigned CTamrelAPI::Tm2RecordSetIQRate(unsigned rate) const {
     return backend().Tm2RecordSetIQRate(rate);
 }
+
+unsigned CTamrelAPI::Tm2RecordGetFreq(unsigned& hz) const { return backend().Tm2RecordGetFreq(hz); }
+
+unsigned CTamrelAPI::Tm2RecordSetFreq(unsigned hz) const { return backend().Tm2RecordSetFreq(hz); }
 
 unsigned CTamrelAPI::Tm2GetSystemMode(unsigned& mode) const {
     return backend().Tm2GetSystemMode(mode);

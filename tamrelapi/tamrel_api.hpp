@@ -115,6 +115,13 @@ public:
     unsigned GetRef10M(unsigned& external) const;
     unsigned SetTrigger(unsigned on) const;
     unsigned GetTrigger(unsigned& on) const;
+    // The trigger input is latched: an edge at the input sets the level to 1 and it stays 1
+    // until SetTriggerInLevel(0) rearms it; SetTriggerInLevel(1) sets it by hand (the boards' test
+    // hook); any other value is status_invalid_argument. SetTriggerInLevel serves both
+    // generations, since the session rearms the trigger on either; GetTriggerInLevel is the
+    // first generation's read of the latch, Tm2GetTriggerInLevel the second's.
+    unsigned SetTriggerInLevel(unsigned level) const;
+    unsigned GetTriggerInLevel(unsigned& level) const;  // 0 low, 1 high
     // The byte indicator of the play DMA, both generations: 1 while the play DMA runs and the
     // last write was taken whole, else 0. The session advances its play counters only on 1.
     unsigned GetPlayByteIndicator(unsigned& indicator) const;
@@ -134,7 +141,7 @@ public:
     unsigned Tm2PlayGetOffSetGain(short& tenth_db) const;
     unsigned Tm2PlayGetOffSetGain_RfPathFromDac(short& tenth_db) const;
     unsigned Tm2RecordGetGain(short& tenth_db) const;
-    unsigned Tm2GetTriggerInLevel(unsigned& level) const;  // 0 low, 1 high
+    unsigned Tm2GetTriggerInLevel(unsigned& level) const;  // the latch above: 0 low, 1 high
     unsigned Tm2PowerOffLED() const;
     // The play path's log gain, 0.1 dB.
     unsigned Tm2PlaySetLogGain(short tenth_db) const;
@@ -159,6 +166,8 @@ public:
     // Record I/Q rate, samples/s: 1,000 to 70,000,000 (60,000,000 at power-on).
     unsigned Tm2RecordGetIQRate(unsigned& rate) const;
     unsigned Tm2RecordSetIQRate(unsigned rate) const;
+    unsigned Tm2RecordGetFreq(unsigned& hz) const;
+    unsigned Tm2RecordSetFreq(unsigned hz) const;
     unsigned Tm2GetSystemMode(unsigned& mode) const;  // 0 to 7
     unsigned Tm2SetSystemMode(unsigned mode) const;
     // The DMA block size of the HD Radio path, bytes.

@@ -181,6 +181,16 @@ void CaptureSource::set_run_limit(std::optional<std::uint64_t> bytes) {
     changed_.notify_all();
 }
 
+api::CapturePacing CaptureSource::pacing() const {
+    std::lock_guard lock(mutex_);
+    return pacing_;
+}
+
+CaptureContent CaptureSource::content() const {
+    std::lock_guard lock(mutex_);
+    return content_;
+}
+
 void CaptureSource::set_content(CaptureContent content) {
     std::lock_guard lock(mutex_);
     content_ = content;

@@ -105,6 +105,9 @@ public:
     void set_content(CaptureContent content);
     void set_constant_sample(std::int16_t i, std::int16_t q);
     void set_input_level_dbm(double dbm);
+    // The pacing and content in force (what the setters above and reset() left).
+    api::CapturePacing pacing() const;
+    CaptureContent content() const;
     // Rounded down to whole samples, at least one. A FIFO already fuller keeps its bytes and
     // loses what arrives until reads make room.
     void set_fifo_capacity(std::uint64_t bytes);

@@ -21,6 +21,7 @@ void reset(api::DeviceKind kind) {
 
 void set_board_count(unsigned count) { instrument().presence().set_board_count(count); }
 bool is_open() { return instrument().presence().is_open(); }
+api::DeviceKind device_kind() { return instrument().presence().kind(); }
 
 Identity identity() { return instrument().identity(); }
 void set_identity(const Identity& identity) { instrument().set_identity(identity); }
@@ -35,6 +36,10 @@ void set_readings(const Readings& readings) { instrument().readings().set(readin
 
 void set_capture_gain(short tenth_db) {
     instrument().readings().update([=](Readings& r) { r.capture_gain = tenth_db; });
+}
+
+void raise_trigger() {
+    instrument().readings().update([](Readings& r) { r.trigger_in_level = 1; });
 }
 
 void set_trigger_in_level(unsigned level) {
@@ -118,6 +123,7 @@ std::size_t gps_text_waiting() { return instrument().gps_text().waiting(); }
 std::uint64_t gps_text_dropped() { return instrument().gps_text().dropped(); }
 
 void set_capture_content(CaptureContent content) { instrument().capture().set_content(content); }
+CaptureContent capture_content() { return instrument().capture().content(); }
 
 void set_constant_sample(std::int16_t i, std::int16_t q) {
     instrument().capture().set_constant_sample(i, q);
@@ -142,6 +148,8 @@ Status set_capture_pacing(api::CapturePacing pacing) {
     instrument().capture().set_pacing(pacing);
     return {};
 }
+
+api::CapturePacing capture_pacing() { return instrument().capture().pacing(); }
 
 CaptureStats capture_stats() { return instrument().capture().stats(); }
 

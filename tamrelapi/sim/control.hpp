@@ -37,6 +37,9 @@ void reset(api::DeviceKind kind);
 // Boards of the fitted generation reported by the counts (1 after a reset); 0 means no board.
 void set_board_count(unsigned count);
 bool is_open();
+// The kind of board fitted: none, first or second generation (as reset or the configuration
+// chose it).
+api::DeviceKind device_kind();
 
 // Identification, all fields at once. A first-generation FPGA version lives in register 0x8008
 // of address space 1: setting it here pokes the register, and poking the register changes it.
@@ -49,6 +52,12 @@ void set_calibration(const Calibration& calibration);
 Readings readings();
 void set_readings(const Readings& readings);
 void set_capture_gain(short tenth_db);
+// The trigger input is latched (readings().trigger_in_level): raise_trigger() is an edge at the
+// input and sets the level to 1; it stays 1 until the session rearms it with
+// SetTriggerInLevel(0). GetTriggerInLevel (first generation) and Tm2GetTriggerInLevel (second)
+// read it. Works whatever board is fitted and whether it is open. set_trigger_in_level puts any
+// value in the latch, without the range check SetTriggerInLevel makes.
+void raise_trigger();
 void set_trigger_in_level(unsigned level);
 void set_dma_speed(unsigned speed);
 void set_fifo_level(unsigned bytes);
@@ -92,6 +101,7 @@ using sim::CaptureStats;
 // constant: every sample is set_constant_sample's pair, (0, 0) after a reset. Takes effect
 // from the next read.
 void set_capture_content(CaptureContent content);
+CaptureContent capture_content();
 void set_constant_sample(std::int16_t i, std::int16_t q);
 // The level at the board's input, dBm (default -30): signal content is scaled so a recorder
 // reads this level at the capture gain and calibration in force. A value that is not finite is
@@ -107,6 +117,8 @@ void set_capture_run_limit(std::optional<std::uint64_t> bytes);
 // or unpaced; the configured pacing (device_config()) is unchanged and a reset returns to it. A
 // factor that is not finite and above 0 is refused unless unpaced, as configure_device refuses.
 platform::Status set_capture_pacing(api::CapturePacing pacing);
+// The pacing the source runs at now: the configured one, or what set_capture_pacing set since.
+api::CapturePacing capture_pacing();
 // The counters of the current or last run, in bytes:
 // produced = delivered + lost + discarded + waiting; and the run's FIFO overflows, each counted
 // once from the first sample the full FIFO lost until a read made room (GetFifoOverflow gives

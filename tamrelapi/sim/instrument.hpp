@@ -8,7 +8,7 @@
 //   RegisterFile    the bridge's register windows
 //   Identity        versions, module identifiers, serial number, library version text
 //   Calibration     factory offsets
-//   Readings        capture gain, trigger input, DMA speed, FIFO level
+//   Readings        capture gain, trigger input latch, DMA speed, FIFO level
 //   Outputs         power-off LED, image loaded, captured-gain compensation applied
 //   GpsText         GPS bytes received and not yet handed over (second generation)
 //   TransferSettings capture bandwidth, record I/Q rate, system mode, DMA direction
@@ -17,7 +17,7 @@
 //   CaptureSettings capture centre frequency, input range, pre-amp, loop-through, AGC (1st gen)
 //   SystemSettings  board mode, 10 MHz reference, trigger (first generation)
 //   PlaySink        the play FIFO, the transmitter that empties it, the record of what was played
-// Further models (trigger, configuration flash, DPRAM, EEPROM, module microcontrollers) are
+// Further models (configuration flash, DPRAM, EEPROM, module microcontrollers) are
 // added the same way: a member, reset in reset(), and the operations that use it in their own
 // instrument_<family>.cpp.
 //
@@ -137,6 +137,8 @@ public:
     unsigned GetRef10M(unsigned& external) override;
     unsigned SetTrigger(unsigned on) override;
     unsigned GetTrigger(unsigned& on) override;
+    unsigned SetTriggerInLevel(unsigned level) override;
+    unsigned GetTriggerInLevel(unsigned& level) override;
 
     // Data transfer
     unsigned GetDMASpeed(unsigned& speed) override;
@@ -157,6 +159,8 @@ public:
     unsigned Tm2GetDMASpeed(unsigned& speed) override;
     unsigned Tm2RecordGetIQRate(unsigned& rate) override;
     unsigned Tm2RecordSetIQRate(unsigned rate) override;
+    unsigned Tm2RecordGetFreq(unsigned& hz) override;
+    unsigned Tm2RecordSetFreq(unsigned hz) override;
     unsigned Tm2GetSystemMode(unsigned& mode) override;
     unsigned Tm2SetSystemMode(unsigned mode) override;
     unsigned HDRadio_SetDMAInitCtrl(unsigned block_bytes) override;

@@ -1,6 +1,6 @@
-// What the running board reports (capture gain, trigger input, DMA speed) and the outputs the
-// session drives (captured-gain compensation, power-off LED). The FIFO level belongs to the data
-// transfer (instrument_transfer.cpp).
+// What the running board reports (capture gain, DMA speed) and the outputs the session drives
+// (captured-gain compensation, power-off LED). The FIFO level belongs to the data transfer
+// (instrument_transfer.cpp), the trigger input to instrument_trigger.cpp.
 
 #include "tamrelapi/sim/arguments.hpp"
 #include "tamrelapi/sim/instrument.hpp"
@@ -20,11 +20,6 @@ unsigned Instrument::CaptureGetGain(short& gain) {
 unsigned Instrument::Tm2RecordGetGain(short& tenth_db) {
     return get("Tm2RecordGetGain", Needs::second_open, tenth_db,
                [this] { return readings_.get().capture_gain; });
-}
-
-unsigned Instrument::Tm2GetTriggerInLevel(unsigned& level) {
-    return get("Tm2GetTriggerInLevel", Needs::second_open, level,
-               [this] { return readings_.get().trigger_in_level; });
 }
 
 unsigned Instrument::GetDMASpeed(unsigned& speed) {

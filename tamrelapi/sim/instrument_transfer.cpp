@@ -181,6 +181,19 @@ unsigned Instrument::Tm2RecordSetIQRate(unsigned rate) {
     return api::status_ok;
 }
 
+unsigned Instrument::Tm2RecordGetFreq(unsigned& hz) {
+    return get("Tm2RecordGetFreq", Needs::second_open, hz, [this] { return transfer_.get().record_freq; });
+}
+
+unsigned Instrument::Tm2RecordSetFreq(unsigned hz) {
+    if (const unsigned refused = enter("Tm2RecordSetFreq", Needs::second_open, arg("hz", hz))) {
+        return refused;
+    }
+    if (!is_record_freq(hz)) return api::status_invalid_argument;
+    transfer_.update([hz](TransferSettings& s) { s.record_freq = hz; });
+    return api::status_ok;
+}
+
 unsigned Instrument::Tm2GetSystemMode(unsigned& mode) {
     return get("Tm2GetSystemMode", Needs::second_open, mode,
                [this] { return transfer_.get().system_mode; });

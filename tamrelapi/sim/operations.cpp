@@ -27,11 +27,12 @@ constexpr std::array kOperations = {
     "CaptureSetAGCSpeed"sv, "CaptureGetAGCSpeed"sv,
     // First-generation system settings
     "SetCapturePlayMode"sv, "SetRef10M"sv, "GetRef10M"sv, "SetTrigger"sv, "GetTrigger"sv,
+    "SetTriggerInLevel"sv, "GetTriggerInLevel"sv,
     // Data transfer
     "GetDMASpeed"sv, "GetFifo"sv, "GetFifoOverflow"sv, "FifoReset"sv, "Start"sv, "Stop"sv,
     "Read"sv, "CaptureSetBW"sv, "CaptureGetBW"sv, "SetPowerOffMode"sv, "PlaySetRfOutEnable"sv,
     "Tm2SetDMAInitCtrl"sv, "Tm2Start"sv, "Tm2Stop"sv, "Tm2Read"sv, "Tm2GetDMASpeed"sv,
-    "Tm2RecordGetIQRate"sv, "Tm2RecordSetIQRate"sv, "Tm2GetSystemMode"sv, "Tm2SetSystemMode"sv,
+    "Tm2RecordGetIQRate"sv, "Tm2RecordSetIQRate"sv, "Tm2RecordGetFreq"sv, "Tm2RecordSetFreq"sv, "Tm2GetSystemMode"sv, "Tm2SetSystemMode"sv,
     "HDRadio_SetDMAInitCtrl"sv,
     // Second generation
     "Tm2GetAttenuatorID"sv, "Tm2GetDownConvID"sv, "Tm2GetUpConvID"sv, "Tm2GetDspFpgaVer"sv,

@@ -1,6 +1,6 @@
 #pragma once
 // What the running board reports and tests set: the capture gain the AGC settled on, the trigger
-// input, the DMA speed and the FIFO level.
+// input's latch, the DMA speed and the FIFO level.
 
 #include "tamrelapi/device_select.hpp"
 
@@ -8,7 +8,9 @@ namespace tamrel::sim {
 
 struct Readings {
     short capture_gain = 0;         // 0.1 dB: CaptureGetGain / Tm2RecordGetGain
-    unsigned trigger_in_level = 0;  // 0 low, 1 high: Tm2GetTriggerInLevel
+    // The trigger input's latch, 0 low, 1 high: set by an edge, cleared by SetTriggerInLevel(0);
+    // read by GetTriggerInLevel and Tm2GetTriggerInLevel (instrument_trigger.cpp).
+    unsigned trigger_in_level = 0;
     unsigned dma_speed = 0;         // as the board reports it (MB/s here): GetDMASpeed
     unsigned fifo_bytes = 0;        // bytes waiting in the board FIFO: GetFifo
 

@@ -232,7 +232,12 @@ TEST_P(Capture, AResetStopsTheSourceAndRestoresItsDefaults) {
     ASSERT_EQ(start_capture(kind()), 0U);
     ASSERT_EQ(read_block(kind(), 400).size(), 400U);
 
+    EXPECT_EQ(sim::control::capture_content(), CaptureContent::counter);
+    EXPECT_EQ(sim::control::capture_pacing(), kUnpaced);
+
     open_fresh(kind());
+    EXPECT_EQ(sim::control::capture_content(), CaptureContent::signal);
+    EXPECT_EQ(sim::control::capture_pacing(), api::device_config().pacing);
     EXPECT_EQ(sim::control::capture_stats(), sim::CaptureStats{});
     EXPECT_EQ(sim::control::transfer_settings(), sim::TransferSettings{});
     // Signal content at -30 dBm, through a FIFO far larger than 4096 bytes.

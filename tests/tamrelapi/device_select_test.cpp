@@ -24,6 +24,7 @@ TEST_P(DeviceCounts, EachKindReportsItsBoardsOnly) {
     EXPECT_EQ(api_.Count(), GetParam().count);
     EXPECT_EQ(api_.Tm2Count(), GetParam().tm2_count);
     EXPECT_EQ(api::device_config().kind, GetParam().kind);
+    EXPECT_EQ(sim::control::device_kind(), GetParam().kind);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DeviceCounts,
@@ -54,7 +55,11 @@ TEST_F(SimTest, ConfigureDeviceStartsAFreshInstrumentAndKeepsPacingAndSeed) {
     EXPECT_FALSE(sim::control::is_open());
     EXPECT_EQ(api::device_config(), config);
 
+    EXPECT_EQ(sim::control::capture_pacing(), config.pacing);
+
     sim::control::reset(DeviceKind::first_generation);  // a reset changes the kind only
+    EXPECT_EQ(sim::control::device_kind(), DeviceKind::first_generation);
+    EXPECT_EQ(sim::control::capture_pacing(), config.pacing);
     EXPECT_EQ(api::device_config().pacing, config.pacing);
     EXPECT_EQ(api::device_config().seed, 99U);
 }

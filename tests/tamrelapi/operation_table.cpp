@@ -182,6 +182,16 @@ std::vector<OperationCase> build() {
         effect("SetTrigger", F::first, [] { return CTamrelAPI{}.SetTrigger(1); },
                sim::control::system_settings),
         getter("GetTrigger", F::first, &CTamrelAPI::GetTrigger),
+        // The session's rearm of the latched trigger input, on either generation: an edge first,
+        // so a call that acts lowers the level.
+        {"SetTriggerInLevel", F::common, true,
+         [](bool& untouched) {
+             sim::control::raise_trigger();
+             const unsigned status = CTamrelAPI{}.SetTriggerInLevel(0);
+             untouched = sim::control::readings().trigger_in_level == 1;
+             return status;
+         }},
+        getter("GetTriggerInLevel", F::first, &CTamrelAPI::GetTriggerInLevel),
         block_write("Tm2Write", F::second, &CTamrelAPI::Tm2Write),
         effect("Tm2PlaySetIQRate", F::second,
                [] { return CTamrelAPI{}.Tm2PlaySetIQRate(5'000'000); },
@@ -222,6 +232,9 @@ std::vector<OperationCase> build() {
         effect("Tm2RecordSetIQRate", F::second,
                [] { return CTamrelAPI{}.Tm2RecordSetIQRate(1'000'000); },
                sim::control::record_iq_rate),
+        getter("Tm2RecordGetFreq", F::second, &CTamrelAPI::Tm2RecordGetFreq),
+        effect("Tm2RecordSetFreq", F::second, [] { return CTamrelAPI{}.Tm2RecordSetFreq(66'000'000); },
+               sim::control::transfer_settings),
         getter("Tm2GetSystemMode", F::second, &CTamrelAPI::Tm2GetSystemMode),
         effect("Tm2SetSystemMode", F::second, [] { return CTamrelAPI{}.Tm2SetSystemMode(3); },
                sim::control::system_mode),

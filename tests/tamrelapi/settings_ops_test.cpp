@@ -1,8 +1,8 @@
 // The first generation's recorded settings: play gain, rate and spectral inversion, the capture
-// path (centre frequency, input range, pre-amp, loop-through, AGC), the board mode, reference and
-// trigger, and the DAC's symbol rate. Values inside the ranges read back, values outside them are
-// refused and change nothing, a reset restores the defaults, and the input range sets the capture
-// gain the board reports.
+// path (centre frequency, input range, pre-amp, loop-through, AGC), the board mode, reference,
+// trigger and trigger input, and the DAC's symbol rate. Values inside the ranges read back, values
+// outside them are refused and change nothing, a reset restores the defaults, and the input range
+// sets the capture gain the board reports.
 
 #include <functional>
 #include <limits>
@@ -87,6 +87,7 @@ TEST_F(Settings, AFreshBoardReportsTheDefaults) {
         {"board mode", recorded([] { return sim::control::system_settings().board_mode; }), 1},
         {"reference", via(&CTamrelAPI::GetRef10M), 0},
         {"trigger", via(&CTamrelAPI::GetTrigger), 0},
+        {"trigger input", via(&CTamrelAPI::GetTriggerInLevel), 0},
     };
     // Changed first, so the defaults seen are the reset's work and not the start-up values.
     ASSERT_EQ(api_.CaptureSetRange(-100), 0U);
@@ -94,6 +95,7 @@ TEST_F(Settings, AFreshBoardReportsTheDefaults) {
     ASSERT_EQ(api_.SetCapturePlayMode(0), 0U);
     ASSERT_EQ(api_.SetTrigger(1), 0U);
     ASSERT_EQ(api_.PlaySetGain(55), 0U);
+    sim::control::raise_trigger();
     open_fresh(DeviceKind::first_generation);
     for (const Case& c : cases) {
         long long value = std::numeric_limits<long long>::min();
@@ -160,6 +162,14 @@ TEST_F(Settings, ValuesInsideTheRangesReadBackAsTheLastSet) {
          via(&CTamrelAPI::GetRef10M), 1},
         {"trigger on", [](const CTamrelAPI& a) { return a.SetTrigger(1); },
          via(&CTamrelAPI::GetTrigger), 1},
+        {"trigger input set by hand", [](const CTamrelAPI& a) { return a.SetTriggerInLevel(1); },
+         via(&CTamrelAPI::GetTriggerInLevel), 1},
+        {"trigger input rearmed after an edge",
+         [](const CTamrelAPI& a) {
+             sim::control::raise_trigger();
+             return a.SetTriggerInLevel(0);
+         },
+         via(&CTamrelAPI::GetTriggerInLevel), 0},
     };
     for (const Case& c : cases) {
         open_fresh(DeviceKind::first_generation);
@@ -206,6 +216,11 @@ TEST_F(Settings, ValuesOutsideTheRangesAreRefusedAndChangeNothing) {
         {"mode 4", [](const CTamrelAPI& a) { return a.SetCapturePlayMode(4); }},
         {"reference 2", [](const CTamrelAPI& a) { return a.SetRef10M(2); }},
         {"trigger 2", [](const CTamrelAPI& a) { return a.SetTrigger(2); }},
+        {"trigger input 2", [](const CTamrelAPI& a) { return a.SetTriggerInLevel(2); }},
+        {"trigger input 4294967295",
+         [](const CTamrelAPI& a) {
+             return a.SetTriggerInLevel(std::numeric_limits<unsigned>::max());
+         }},
     };
     for (const Case& c : cases) {
         open_fresh(DeviceKind::first_generation);
@@ -254,7 +269,8 @@ TEST_F(Settings, ASecondGenerationBoardRefusesThemAndKeepsItsSettings) {
           a.CaptureSetRange(-200), a.CaptureSetPreAmp(1), a.CaptureSetLoopThr(1),
           a.CaptureSetAGC(1), a.CaptureSetAGCSpeed(500), a.SetCapturePlayMode(0), a.SetRef10M(1),
           a.SetTrigger(1), a.PlayGetGain(s), a.CaptureGetRange(s), a.PlayGetBW(u),
-          a.CaptureGetAGCSpeed(u), a.GetTrigger(u), gc_AD9789.GetArbSymRate(u)}) {
+          a.CaptureGetAGCSpeed(u), a.GetTrigger(u), a.GetTriggerInLevel(u),
+          gc_AD9789.GetArbSymRate(u)}) {
         EXPECT_EQ(status, api::status_wrong_generation);
     }
     EXPECT_EQ(u, 0xDEADBEEF);
@@ -275,6 +291,8 @@ TEST_F(Settings, AnInjectedFaultFailsTheCallWithoutEffectAndThenItWorks) {
         {"PlaySetGain", [](const CTamrelAPI& a) { return a.PlaySetGain(-45); }},
         {"CaptureGetAGCSpeed", [&](const CTamrelAPI& a) { return a.CaptureGetAGCSpeed(u); }},
         {"PlayGetGain", [&](const CTamrelAPI& a) { return a.PlayGetGain(s); }},
+        {"SetTriggerInLevel", [](const CTamrelAPI& a) { return a.SetTriggerInLevel(1); }},
+        {"GetTriggerInLevel", [&](const CTamrelAPI& a) { return a.GetTriggerInLevel(u); }},
         {"CAD9789::GetArbSymRate", [&](const CTamrelAPI&) { return gc_AD9789.GetArbSymRate(u); }},
     };
     for (const Case& c : cases) {
@@ -311,8 +329,12 @@ TEST_F(Settings, SettersLogTheirArguments) {
          "mode=3"},
         {[](const CTamrelAPI& a) { return a.SetRef10M(1); }, "SetRef10M", "external=1"},
         {[](const CTamrelAPI& a) { return a.SetTrigger(0); }, "SetTrigger", "on=0"},
+        {[](const CTamrelAPI& a) { return a.SetTriggerInLevel(0); }, "SetTriggerInLevel",
+         "level=0"},
         // Logged before the range is checked, so a refused value shows too.
         {[](const CTamrelAPI& a) { return a.CaptureSetAGC(7); }, "CaptureSetAGC", "on=7"},
+        {[](const CTamrelAPI& a) { return a.SetTriggerInLevel(3); }, "SetTriggerInLevel",
+         "level=3"},
     };
     for (const Case& c : cases) {
         open_fresh(DeviceKind::first_generation);
