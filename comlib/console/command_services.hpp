@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "comlib/blackbox/black_box.hpp"
 #include "comlib/core/command_queue.hpp"
 #include "comlib/core/host_lines.hpp"
 #include "comlib/core/packet.hpp"
@@ -39,6 +40,7 @@ struct Services {
     CopyWorker& copier;
     Engine& engine;
     Recorder& recorder;
+    BlackBox& black_box;
     Player& player;
     ModeController& modes;
     Periodic& periodic;
@@ -48,6 +50,8 @@ struct Services {
     const CTamrelAPI& dev() const { return *env.device; }
     // The port of the generation a command belongs to.
     const BoardPort& board(bool second_generation) const { return engine.ports().of(second_generation); }
+    // True while a recording (single or black-box) writes the file or folder at `path`.
+    bool is_writing(const std::u16string& path) const { return recorder.is_writing(path) || black_box.is_writing(path); }
 };
 
 struct Command {

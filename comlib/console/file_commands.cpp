@@ -82,7 +82,7 @@ void cmd_deletefile(const Command& c) {
     bool deleted = false;      // everything there was to delete
     bool removed_any = false;  // the drive's figures changed
     // Only regular files, and never one a recording is writing.
-    if (is_file(drives, path) && !s.recorder.is_writing(path)) {
+    if (is_file(drives, path) && !s.is_writing(path)) {
         if (lower_extension(path) == u"bbr") {
             deleted = delete_one(drives, path);
             removed_any = deleted;
@@ -94,7 +94,7 @@ void cmd_deletefile(const Command& c) {
             const std::u16string sample = file_folder(path) + sample_name;
             deleted = delete_one(drives, path);
             removed_any = deleted;
-            if (deleted && !sample_name.empty() && is_file(drives, sample) && !s.recorder.is_writing(sample)) {
+            if (deleted && !sample_name.empty() && is_file(drives, sample) && !s.is_writing(sample)) {
                 deleted = delete_one(drives, sample);
             }
         }
@@ -110,7 +110,7 @@ void cmd_deletefileex(const Command& c) {
     const std::u16string path = file_argument(c.line, c.word_end);
     // A file, or a folder with everything in it, inside a drive; never a drive root itself, and
     // never what holds the recording being written.
-    if (path.empty() || s.recorder.is_writing(path)) {
+    if (path.empty() || s.is_writing(path)) {
         s.lines.status(u"deletefileex:Fail");
         return;
     }
@@ -142,7 +142,7 @@ void cmd_renamedstfile(const Command& c) {
     };
     // A file or a folder; never what holds the recording being written.
     if (source.empty() || !platform::path_present(drives, source) || platform::path_taken(drives, destination) ||
-        s.recorder.is_writing(source)) {
+        s.is_writing(source)) {
         fail();
         return;
     }

@@ -33,6 +33,14 @@ CommandHandler command_handler(std::size_t row) {
         table[TM_CMD_PLAYFILE] = &cmd_playfile;
         table[TM_CMD_PLAYFILEEX] = &cmd_playfileex;
         table[TM_CMD_LOGREQUEST] = &cmd_logrequest;
+        table[TM_CMD_BBRRECORD_START] = &cmd_bbrrecord;
+        table[TM_CMD_BBRSET] = &cmd_bbrset;
+        table[TM_CMD_BBREVENT] = &cmd_bbrevent;
+        table[TM_CMD_FULLBANDPREVIEW_START] = &cmd_fullbandpreview;
+        table[TM_CMD_FULLBANDREQUEST] = &cmd_fullbandrequest;
+        table[TM_CMD_T2BBRRECORD_START] = &cmd_t2bbrrecord;
+        table[TM_CMD_T2FULLBANDPREVIEW_START] = &cmd_t2fullbandpreview;
+        table[TM_CMD_T2FULLBANDREQUEST] = &cmd_t2fullbandrequest;
         table[TM_CMD_FOLDERLIST] = &cmd_folderlist;
         table[TM_CMD_FILELIST] = &cmd_filelist;
         table[TM_CMD_CAPTUREFILE] = &cmd_capturefile;

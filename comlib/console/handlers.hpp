@@ -28,6 +28,18 @@ void cmd_capturetime(const Command& c);
 void mode_command(const Command& c, bool second, TmMode_e mode, const char16_t* read_help,
                   const char16_t* write_help);
 
+// ---- The black-box recorder (black_box_commands.cpp).
+void cmd_bbrrecord(const Command& c);
+void cmd_t2bbrrecord(const Command& c);
+void cmd_bbrset(const Command& c);
+void cmd_bbrevent(const Command& c);
+
+// ---- The full-band preview and its sweep (full_band_commands.cpp).
+void cmd_fullbandpreview(const Command& c);
+void cmd_t2fullbandpreview(const Command& c);
+void cmd_fullbandrequest(const Command& c);
+void cmd_t2fullbandrequest(const Command& c);
+
 // ---- Capture rate (capture_rate_commands.cpp).
 void cmd_capturebw(const Command& c);
 void cmd_t2recordiqrate(const Command& c);

@@ -25,6 +25,9 @@ public:
     std::atomic<TmMode_e> mode{TM_MODE_INIT};
     std::atomic<unsigned> direction{1};              // 1 capture, 0 play, 3 third board mode
     std::atomic<unsigned> api_in_control{0};         // the player-remote API holds control
+    // The trigger input was seen high and told to the host; cleared by a recording start and by
+    // each saved event, so every trigger is told once.
+    std::atomic<unsigned> trigger_flag{0};
 
     bool connected() const { return connection.load() == kConnected; }
     bool second_generation() const { return settings.get(&_TmSettingBlock_t::Generation) >= 2; }

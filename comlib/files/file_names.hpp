@@ -4,7 +4,7 @@
 //
 //   sample file   X:\TamrelData\Record\Cap_20170315_142501.iqw   (capture_name.hpp)
 //   project file  the same path with the extension "wpj"
-//   black box     "bbr_record_0007.iqw", "bbr_event_0007.wpj", ...: base, ring index, extension
+//   black box     "bbr_record_0007.iqw", "bbr_event_0007.bbr", ...: base, ring index, extension
 //   event record  "20170315_142501.iqw": the local time of the event
 //
 // Thread-safety: free functions without state; safe from any thread.

@@ -106,8 +106,14 @@ unsigned ModeController::start(const BoardPort& board, TmMode_e mode) {
         say(words.play_started);
         return 0;
     case TM_MODE_BBR_RECORD:
+        result = black_box_.start(board);
+        if (result == 0) {
+            link_.ack(0, words.bbr_record_start);
+            state_.set_run_status(status::kRunRecording);
+        }
+        say(words.bbr_record_started);
+        return result;
     default:
-        // The black-box recorder is not built yet: refused, nothing changed.
         return status::kRefused;
     }
 }
@@ -134,7 +140,7 @@ unsigned ModeController::stop(const BoardPort& board, TmMode_e mode) {
         if (words.play_preview_stopped != nullptr) lines_.status(words.play_preview_stopped);
         break;
     case TM_MODE_RECORD_PREVIEW: finish_preview(board, words.preview_stop, words.record_preview_stopped); break;
-    case TM_MODE_BBR_RECORD: finish_record(board, words.bbr_record_stop, words.bbr_record_stopped); break;
+    case TM_MODE_BBR_RECORD: finish_record(board, words.bbr_record_stop, words.bbr_record_stopped, true); break;
     case TM_MODE_FULL_BAND_PREVIEW: finish_preview(board, words.preview_stop, words.full_band_stopped); break;
     case TM_MODE_HDRADIO:
         if (words.hd_radio_stopped != nullptr) lines_.status(words.hd_radio_stopped);
@@ -149,11 +155,16 @@ unsigned ModeController::stop(const BoardPort& board, TmMode_e mode) {
     return 0;
 }
 
-void ModeController::finish_record(const BoardPort& board, TM_CMD_ID_e packet, const char16_t* status_line) {
+void ModeController::finish_record(const BoardPort& board, TM_CMD_ID_e packet, const char16_t* status_line,
+                                   bool black_box) {
     const bool line_first = kModeWords[board.generation()].record_line_before_close;
     recorder_.stop_capture(board);
     if (line_first) lines_.status(status_line);
-    recorder_.close_files();
+    if (black_box) {
+        black_box_.close_files();
+    } else {
+        recorder_.close_files();
+    }
     recorder_.prepare_next_names();
     send_mode_packet(packet);
     state_.set_run_status(status::kRunIdle);
@@ -217,6 +228,7 @@ void ModeController::begin_data_threads(const BoardPort& board) {
     case TM_MODE_RECORD:
     case TM_MODE_RECORD_PREVIEW:
     case TM_MODE_FULL_BAND_PREVIEW: (void)recorder_.launch(board, state_.mode.load()); break;
+    case TM_MODE_BBR_RECORD: (void)black_box_.launch(board); break;
     case TM_MODE_HDRADIO:
         // HD Radio playback keeps its own byte counts; its data path arrives with it.
         player_.position().hd_radio_bytes_per_second.store(state_.settings.get(&_TmSettingBlock_t::HDRadioIQRate) *

@@ -20,6 +20,7 @@
 
 #include <mutex>
 
+#include "comlib/blackbox/black_box.hpp"
 #include "comlib/core/host_lines.hpp"
 #include "comlib/core/session_state.hpp"
 #include "comlib/play/player.hpp"
@@ -33,13 +34,14 @@ namespace comlib {
 class ModeController {
 public:
     ModeController(SessionState& state, const HostLines& lines, Link& link, Drives& drives, Engine& engine,
-                   Recorder& recorder, Player& player)
+                   Recorder& recorder, BlackBox& black_box, Player& player)
         : state_(state),
           lines_(lines),
           link_(link),
           drives_(drives),
           engine_(engine),
           recorder_(recorder),
+          black_box_(black_box),
           player_(player) {}
 
     // action: 0 stop, 1 start, 2 pause, 3 resume, and on the second generation's port also 4
@@ -71,7 +73,9 @@ private:
     unsigned resume_play(const BoardPort& board, TmMode_e mode);
     unsigned pause_hd_radio(const BoardPort& board);
     unsigned resume_hd_radio(const BoardPort& board, TmMode_e mode);
-    void finish_record(const BoardPort& board, TM_CMD_ID_e packet, const char16_t* status_line);
+    // `black_box`: the files to close are the black box's ring file, not a recording's.
+    void finish_record(const BoardPort& board, TM_CMD_ID_e packet, const char16_t* status_line,
+                       bool black_box = false);
     void finish_preview(const BoardPort& board, TM_CMD_ID_e packet, const char16_t* status_line);
 
     SessionState& state_;
@@ -80,6 +84,7 @@ private:
     Drives& drives_;
     Engine& engine_;
     Recorder& recorder_;
+    BlackBox& black_box_;
     Player& player_;
     std::mutex mutex_;
     // Set when a record request found the drive nearly full and started a record preview in

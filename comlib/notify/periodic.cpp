@@ -3,6 +3,7 @@
 
 #include "comlib/notify/periodic.hpp"
 
+
 #include <netinet/in.h>
 
 #include "comlib/core/tenths.hpp"
@@ -87,10 +88,10 @@ void Periodic::follower_pass() {
         if (second) {
             short tenths = 0;
             if (device.Tm2RecordGetGain(tenths) == 0) engine_.figures.capture_gain_db.store(static_cast<float>(tenths) / 10.0F);
-            if (trigger_seen.load() == 0 && (mode == TM_MODE_BBR_RECORD || mode == TM_MODE_EVENT_RECORD)) {
+            if (state_.trigger_flag.load() == 0 && (mode == TM_MODE_BBR_RECORD || mode == TM_MODE_EVENT_RECORD)) {
                 unsigned level = 0;
                 if (device.Tm2GetTriggerInLevel(level) == 0 && level == 1) {
-                    trigger_seen.store(1);
+                    state_.trigger_flag.store(1);
                     if (mode == TM_MODE_BBR_RECORD) {
                         link_.to_host(TM_CMD_BBR_STATUS, TM_RW_BBR_TRIGGER_IN);
                     } else {

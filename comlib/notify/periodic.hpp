@@ -58,7 +58,6 @@ public:
 
     std::atomic<unsigned> local_monitor{0};
     std::atomic<unsigned> remote_monitor{1};
-    std::atomic<unsigned> trigger_seen{0};
 
 private:
     void run_follower();

@@ -1,15 +1,10 @@
 #include "comlib/record/capture_sink.hpp"
 
 #include "comlib/files/project_lines.hpp"
-#include "comlib/stream/board_readings.hpp"
+#include "comlib/stream/capture_second.hpp"
 #include "platform/fs/file.hpp"
 
 namespace comlib {
-namespace {
-// The gain line's power: the capture gain, the level in dB full scale and the fixed corrections
-// of the power scale, then the board's calibration offset.
-constexpr double kPowerScaleOffset = -11.3 + 1.888;
-}  // namespace
 
 void CaptureSink::begin(const BoardPort& board, TmMode_e mode, platform::UnbufferedWriter* sample_file,
                         platform::TextFileWriter* project_file) {
@@ -42,9 +37,9 @@ bool CaptureSink::drain(std::uint8_t* block) {
 bool CaptureSink::measured_second(std::uint64_t power_sum, std::uint32_t number) {
     if (auto sentence = source_.gps_lines().take()) last_sentence_ = std::move(*sentence);
     const float gain = engine_.figures.capture_gain_db.load();
-    const double power = static_cast<double>(gain) + SecondMeter::dbfs(power_sum, meter_.samples_per_second()) +
-                         kPowerScaleOffset + static_cast<double>(engine_.figures.capture_iq_power_offset.load());
-    const std::u16string line = gain_line(gain, power, static_cast<int>(number));
+    const std::u16string line =
+        gain_line(gain, capture_second_power(gain, engine_.figures, power_sum, meter_.samples_per_second()),
+                  static_cast<int>(number));
     if (recording_) {
         (void)project_file_->write(line);
         if (!last_sentence_.empty()) (void)project_file_->write(last_sentence_);
@@ -54,13 +49,7 @@ bool CaptureSink::measured_second(std::uint64_t power_sum, std::uint32_t number)
     }
     const bool limit_reached = recording_ && state_.settings.get(&_TmSettingBlock_t::CaptureStopType) == 1 &&
                                number == state_.settings.get(&_TmSettingBlock_t::CaptureTime);
-    DataEvent event;
-    event.kind = kCaptureSecond;
-    event.number = number;
-    event.flag = limit_reached;
-    event.line.assign(line);
-    event.gps.assign(last_sentence_);
-    engine_.post(event);
+    engine_.post(capture_second_event(line, last_sentence_, number, limit_reached));
     if (limit_reached) {
         writing_.store(0);
         return false;
@@ -86,19 +75,7 @@ void CaptureSink::sample_write_failed() {
 
 void CaptureSink::handle(const DataEvent& event) {
     switch (event.kind) {
-    case kCaptureSecond: {
-        const std::u16string_view line = event.line.view();
-        const std::u16string_view sentence = event.gps.view();
-        link_.to_host(TM_CMD_GAIN_CHANNEL, TM_RW_GAIN_LINE, static_cast<unsigned>(line.size() * sizeof(char16_t)),
-                      line.data());
-        link_.to_host(TM_CMD_GPS_CHANNEL, TM_RW_GPS_LINE, static_cast<unsigned>(sentence.size() * sizeof(char16_t)),
-                      sentence.data());
-        unsigned speed = 0;
-        (void)report_dma_speed(*board_, state_, link_, speed);
-        if (event.flag) link_.to_host(TM_CMD_RECORD_NOTICE, TM_RW_TIME_LIMIT_REACHED);
-        source_.note_fifo_overflows();
-        break;
-    }
+    case kCaptureSecond: send_capture_second(event, *board_, state_, link_, source_); break;
     case kCaptureQueueFull: link_.error_report(status::kBlockQueueFull); break;
     case kCaptureWriteFailed:
         lines_.status(u"IQW File Write Error");

@@ -31,14 +31,14 @@ platform::Result<platform::UnbufferedWriter> create_sample_file(const std::strin
 }  // namespace
 
 Recorder::Recorder(const SessionEnv& env, SessionState& state, const HostLines& lines, Link& link, Drives& drives,
-                   Engine& engine)
+                   Engine& engine, CaptureSource& source)
     : env_(env),
       state_(state),
       lines_(lines),
       link_(link),
       drives_(drives),
       engine_(engine),
-      source_(env, state, engine),
+      source_(source),
       sink_(state, engine, source_, link, lines) {}
 
 void Recorder::set_name_override(const std::u16string& sample, const std::u16string& project) {

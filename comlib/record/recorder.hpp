@@ -1,8 +1,9 @@
 #pragma once
 // Recorder: starting and ending the capture modes — a recording (names, the sample and project
 // files, the board start) and the two previews (the board streaming into the ring without
-// files). It owns the capture data path's halves (CaptureSource, CaptureSink) and the files;
-// the engine runs them. The black-box and event recorders build their rings on the same halves.
+// files). It owns the capture data path's pop side (CaptureSink) and the files, and uses the
+// session's CaptureSource as the push side; the engine runs them. The black-box recorder uses
+// the same push side with its own pop side.
 //
 // A recording never overwrites another: both files are created exclusively. A file that cannot
 // be made fails the start with nothing left behind, and the board is not started.
@@ -30,8 +31,9 @@ namespace comlib {
 
 class Recorder {
 public:
+    // `source` is the session's capture push side, shared with the black-box recorder.
     Recorder(const SessionEnv& env, SessionState& state, const HostLines& lines, Link& link, Drives& drives,
-             Engine& engine);
+             Engine& engine, CaptureSource& source);
 
     // Starts a recording through `board`: 0, or the status that failed (the mode stays INIT).
     unsigned start_record(const BoardPort& board);
@@ -80,7 +82,7 @@ private:
     Link& link_;
     Drives& drives_;
     Engine& engine_;
-    CaptureSource source_;
+    CaptureSource& source_;
     CaptureSink sink_;
     // Opened and closed only while no data thread runs; written by the pop thread meanwhile.
     platform::UnbufferedWriter sample_file_;

@@ -128,8 +128,11 @@ unsigned Link::send_raw_chunks(const sockaddr_in* destination, const void* data,
         }
         sent += size;
         if (pace) env_.clock->sleep_ms(1);
-        // After the first chunk, the black-box recorder's status record follows in black-box mode;
-        // it is sent here once that recorder exists.
+        // A spectrum of the black box is followed, after its first chunk, by where it was taken.
+        if (chunk == 0 && cmd != TM_CMD_FULLBAND_RAW && state_.mode.load() == TM_MODE_BBR_RECORD && black_box_status_) {
+            const BlackBoxStatusRecord record = black_box_status_();
+            to_host(TM_CMD_BBR_STATUS, TM_RW_BBR_INFO, static_cast<unsigned>(record.size()), record.data());
+        }
     }
     return 0;
 }

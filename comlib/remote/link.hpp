@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -31,6 +32,7 @@ namespace comlib {
 class Link {
 public:
     static constexpr std::size_t kBlackBoxEventRequestBytes = 56;
+    using BlackBoxStatusRecord = std::array<std::uint8_t, 16>;
     static constexpr unsigned kExpireCount = 60;
     // Results of creating a socket.
     static constexpr int kSocketOpenFailed = 1;
@@ -62,6 +64,9 @@ public:
     // Raw data in 1,024-byte chunks: spectrum data of the direction in force, or full-band data.
     unsigned send_raw(const sockaddr_in* destination, const void* data, int length, int pace);
     unsigned send_full_band_raw(const sockaddr_in* destination, const void* data, int length);
+    // Where send_raw takes the black-box recorder's 16-byte status record (63/157), sent after a
+    // spectrum's first chunk while the black box records. Set once, before any thread runs.
+    void set_black_box_status(std::function<BlackBoxStatusRecord()> source) { black_box_status_ = std::move(source); }
     // The raw bytes one send_raw call may send (kept by the spectrum size).
     void set_raw_data_limit(unsigned bytes) { raw_data_limit_.store(bytes); }
     // The host's packet port as a socket address.
@@ -132,6 +137,7 @@ private:
     std::atomic<unsigned> raw_data_limit_;
     mutable std::mutex bbr_event_mutex_;
     std::array<std::uint8_t, kBlackBoxEventRequestBytes> bbr_event_request_{};
+    std::function<BlackBoxStatusRecord()> black_box_status_;
 };
 
 }  // namespace comlib

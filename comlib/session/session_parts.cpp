@@ -24,19 +24,24 @@ SessionParts::SessionParts(const SessionEnv& environment)
       link(env, state, lines, queue, stop),
       drives(env, state, lines),
       monitor(env, state, lines, queue, link, [this] { return player.file_path(); },
-              [this] { return recorder.recording_drive(); }, [this] { return modes.lock(); }),
-      copier(env, lines, link, stop, [this](const std::u16string& path) { return recorder.is_writing(path); },
+              [this] { return recording_drive(); }, [this] { return modes.lock(); }),
+      copier(env, lines, link, stop, [this](const std::u16string& path) { return is_writing(path); },
              [this] { return recording_backlog(); }),
       engine(env, state, lines),
-      recorder(env, state, lines, link, drives, engine),
+      capture(env, state, engine),
+      recorder(env, state, lines, link, drives, engine, capture),
+      black_box(env, state, lines, link, drives, engine, capture),
       player(env, state, lines, link, engine),
-      modes(state, lines, link, drives, engine, recorder, player),
+      modes(state, lines, link, drives, engine, recorder, black_box, player),
       periodic(env, state, lines, queue, link, drives, engine, player, modes, stop),
       gps(env, state),
       device(env, state, lines, drives, engine, player, gps, [this] { begin_threads(); }),
-      services{env, state, lines, queue, link, drives, monitor, copier, engine, recorder, player, modes, periodic, device, gps},
+      services{env,     state,    lines, queue,  link,   drives, monitor, copier,
+               engine,  recorder, black_box, player, modes, periodic, device, gps},
       console(services, stop) {
     flag_init();
+    black_box.init(true);
+    link.set_black_box_status([this] { return black_box.status_record(); });
     (void)engine.allocate_ring();
     queue.clear();
 }
@@ -46,6 +51,7 @@ SessionParts::~SessionParts() {
     join_threads();
     // A recording still open when the session ends keeps what it wrote.
     recorder.close_files();
+    black_box.close_files();
     engine.free_ring();
     queue.clear();
 }
@@ -99,6 +105,15 @@ void SessionParts::join_threads() {
     engine.join();
 }
 
+std::optional<unsigned> SessionParts::recording_drive() const {
+    if (auto drive = recorder.recording_drive()) return drive;
+    return black_box.recording_drive();
+}
+
+bool SessionParts::is_writing(const std::u16string& windows_path) const {
+    return recorder.is_writing(windows_path) || black_box.is_writing(windows_path);
+}
+
 std::optional<double> SessionParts::recording_backlog() const {
     const TmMode_e mode = state.mode.load();
     if (mode != TM_MODE_RECORD && mode != TM_MODE_BBR_RECORD && mode != TM_MODE_EVENT_RECORD) return std::nullopt;
@@ -130,6 +145,7 @@ void SessionParts::power_off() {
     terminate_threads();
     join_threads();
     recorder.close_files();
+    black_box.close_files();
     engine.free_ring();
     queue.clear();
 }

@@ -4,7 +4,7 @@
 // CTamrelComMFC owns one and forwards every member to it.
 //
 // Components depend downward only (docs/coding.md): core ← files ← remote ← storage ← stream ←
-// record, play ← mode ← notify ← gps, device, events ← console ← session.
+// record, play, blackbox ← mode ← notify ← gps, device, events ← console ← session.
 //
 // Thread-safety: construction, begin_threads(), terminate_threads(), join_threads() and
 // power_off() are for the host's thread. Each component states its own rules.
@@ -12,6 +12,7 @@
 #include <atomic>
 #include <optional>
 
+#include "comlib/blackbox/black_box.hpp"
 #include "comlib/console/command_services.hpp"
 #include "comlib/console/console.hpp"
 #include "comlib/core/command_queue.hpp"
@@ -53,6 +54,10 @@ struct SessionParts {
     unsigned running_threads() const;
     // While a recording runs, how full its block queue is (0 to 1): the copy worker gives way.
     std::optional<double> recording_backlog() const;
+    // The drive a recording (single or black-box) writes to; none while none is open.
+    std::optional<unsigned> recording_drive() const;
+    // True while a recording writes the file or folder at `windows_path`.
+    bool is_writing(const std::u16string& windows_path) const;
     // Switches the instrument off, then stops everything (TmSetPowerOff).
     void power_off();
 
@@ -66,7 +71,9 @@ struct SessionParts {
     DriveMonitor monitor;
     CopyWorker copier;
     Engine engine;
+    CaptureSource capture;
     Recorder recorder;
+    BlackBox black_box;
     Player player;
     ModeController modes;
     Periodic periodic;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "comlib/blackbox/black_box_types.hpp"
 #include "comlib/core/packet.hpp"
 #include "comlib/core/settings_block.hpp"
 #include "comlib/core/types.hpp"
@@ -180,6 +181,35 @@ public:
     unsigned Tm2PlayStop_WER();
     unsigned TmPlayPosition_BBR(std::uint64_t position);
     unsigned TmPlayPosition_WER(std::uint64_t position);
+
+    // ---- The black-box recorder ------------------------------------------------------------
+    unsigned TmBlackBoxRecord();
+    unsigned Tm2BlackBoxRecord();
+    // Forgets the ring's state; 1 also restores the setting's defaults (60 s, 3) and clears the
+    // trigger flag.
+    void TmBlackBoxFileCtrlInit(int defaults);
+    // Deletes the previous ring and event files and builds a ring for the record drive's free
+    // space: 0, 7168 (not enough space; nothing deleted), or 6918 (setting out of range).
+    unsigned TmBlackBoxFileCtrlAlloc();
+    void TmBlackBoxFileCtrlFree();
+    unsigned TmBlackBoxAllCreateFileName();
+    unsigned TmSetBlackBoxNextFileHandle(int index);
+    void TmBlackBoxGetFullPathFileName(std::u16string& sample_path, std::u16string& project_path, int index) const;
+    // The ring's records: null for an index outside the ring; next(-1) is the first record.
+    // Their fields are the ring's own: read them while no black-box recording runs.
+    _TmBlackBoxFileInfo_t* TmGetBlackBoxFileInfo(int index);
+    _TmBlackBoxFileInfo_t* TmGetPrevBlackBoxFileInfo(int index);
+    _TmBlackBoxFileInfo_t* TmGetNextBlackBoxFileInfo(int index);
+    void TmSetBlackBoxInfoFileType(_TmBlackBoxFileInfo_t* record, TmBlackBoxFileType_e type);
+    // 0, or 6918 (nothing stored) outside record time >= 1 and keep count 1..5.
+    unsigned TmSetBlackBoxSetting(_TmBBRSetting_t setting);
+    void TmGetBlackBoxSetting(_TmBBRSetting_t& setting) const;
+    // An event at ring file `index`, byte `position`, with the mask of the last remote event
+    // request when that request named the same file and position: 0 or 4096.
+    unsigned TmReceiveEvent(int index, std::int64_t position);
+    // Keeps the group that closes at ring file `index` and writes its event file: 0, 4096 or 6917.
+    unsigned TmSaveEventFile(int index);
+    std::u16string TmGetBlackBoxMaskTypeString(int mask_type) const;
 
     // ---- Storage: drives and the file copy worker -----------------------------------------
     void TmCheckDrive(_TmDriveLetterType_e drive);

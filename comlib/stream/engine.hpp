@@ -31,6 +31,7 @@
 #include "comlib/stream/block_queue.hpp"
 #include "comlib/stream/board_port.hpp"
 #include "comlib/stream/data_events.hpp"
+#include "comlib/stream/full_band_sweep.hpp"
 #include "comlib/stream/preview_handover.hpp"
 #include "comlib/stream/run_ledger.hpp"
 #include "comlib/stream/stream_figures.hpp"
@@ -117,6 +118,7 @@ public:
 
     StreamFigures figures;
     PreviewHandover preview;
+    SweepRange sweep;  // the second generation's full-band sweep range
     UpdateTiming timing;
 
 private:

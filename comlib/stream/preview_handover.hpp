@@ -2,16 +2,20 @@
 // PreviewHandover: the spectrum block handed from the data path to the status thread. The status
 // thread asks (request 1); a data thread copies the start of a block and says so (request 0,
 // ready 1); the status thread sends it and asks again. Full-band preview has its own request
-// flag for the sweep across the band.
+// flag for the sweep across the band; the sweep waits for its segment on a condition variable
+// (full_band_mutex_ orders the request flag's last step against that wait).
 //
 // Thread-safety: the flags are atomics and order the hand-over: the buffer is written only by a
 // data thread while request is 0 and ready is 0, and read only by the status thread while ready
 // is 1. reset() is for when no data thread runs.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 namespace comlib {
 
@@ -30,7 +34,18 @@ public:
     void offer_full_band(const std::uint8_t* block) {
         if (enable.load() != 1 || full_band_request.load() != 0) return;
         std::memcpy(buffer_, block, kBytes);
-        full_band_request.store(1);
+        {
+            std::lock_guard lock(full_band_mutex_);
+            full_band_request.store(1);
+        }
+        full_band_copied_.notify_all();
+    }
+    // The sweep: asks for the next segment and waits up to `timeout` for it; false when none
+    // was copied in time (the buffer then holds what it held).
+    bool request_full_band(std::chrono::milliseconds timeout) {
+        std::unique_lock lock(full_band_mutex_);
+        full_band_request.store(0);
+        return full_band_copied_.wait_for(lock, timeout, [this] { return full_band_request.load() == 1; });
     }
     const std::uint8_t* buffer() const { return buffer_; }
     // For filling the buffer directly (the first spectrum of a recording opened for play), only
@@ -55,6 +70,8 @@ public:
     std::atomic<unsigned> size{kBytes};  // the spectrum's raw bytes (resolution bandwidth)
 
 private:
+    std::mutex full_band_mutex_;
+    std::condition_variable full_band_copied_;
     alignas(16) std::uint8_t buffer_[kBytes] = {};
 };
 

@@ -38,6 +38,8 @@ public:
     // True when the bulk writes bypass the page cache.
     bool direct() const { return direct_; }
     const std::string& path() const { return file_.path(); }
+    // The descriptor, for reporting which file is open; -1 when closed. Still owned here.
+    int native_handle() const { return file_.native_handle(); }
     std::uint64_t bytes_written() const { return written_; }
 
     Status write(const void* data, std::size_t size);

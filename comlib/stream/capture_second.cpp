@@ -1,0 +1,42 @@
+#include "comlib/stream/capture_second.hpp"
+
+#include "comlib/stream/board_readings.hpp"
+#include "comlib/stream/second_meter.hpp"
+
+namespace comlib {
+namespace {
+constexpr double kPowerScaleOffset = -11.3 + 1.888;
+}  // namespace
+
+double capture_second_power(float gain_db, const StreamFigures& figures, std::uint64_t power_sum,
+                            std::uint32_t samples_per_second) {
+    return static_cast<double>(gain_db) + SecondMeter::dbfs(power_sum, samples_per_second) +
+           kPowerScaleOffset + static_cast<double>(figures.capture_iq_power_offset.load());
+}
+
+DataEvent capture_second_event(std::u16string_view line, std::u16string_view sentence, std::uint32_t number,
+                               bool limit_reached) {
+    DataEvent event;
+    event.kind = kCaptureSecond;
+    event.number = number;
+    event.flag = limit_reached;
+    event.line.assign(line);
+    event.gps.assign(sentence);
+    return event;
+}
+
+void send_capture_second(const DataEvent& event, const BoardPort& board, SessionState& state, Link& link,
+                         CaptureSource& source) {
+    const std::u16string_view line = event.line.view();
+    const std::u16string_view sentence = event.gps.view();
+    link.to_host(TM_CMD_GAIN_CHANNEL, TM_RW_GAIN_LINE, static_cast<unsigned>(line.size() * sizeof(char16_t)),
+                 line.data());
+    link.to_host(TM_CMD_GPS_CHANNEL, TM_RW_GPS_LINE, static_cast<unsigned>(sentence.size() * sizeof(char16_t)),
+                 sentence.data());
+    unsigned speed = 0;
+    (void)report_dma_speed(board, state, link, speed);
+    if (event.flag) link.to_host(TM_CMD_RECORD_NOTICE, TM_RW_TIME_LIMIT_REACHED);
+    source.note_fifo_overflows();
+}
+
+}  // namespace comlib

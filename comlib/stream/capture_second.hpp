@@ -1,0 +1,34 @@
+#pragma once
+// One measured second of capture, as every capture mode that records reports it (a recording,
+// the black-box ring): the power of its gain line, the event the pop thread posts for it, and
+// what the reporter then sends the host — the gain line, the second's GPS sentence and the DMA
+// speed, with the capture-time notice when the limit was reached.
+//
+// Thread-safety: capture_second_power() and capture_second_event() are for the pop thread;
+// send_capture_second() for the reporter thread.
+
+#include <cstdint>
+#include <string_view>
+
+#include "comlib/core/session_state.hpp"
+#include "comlib/remote/link.hpp"
+#include "comlib/stream/board_port.hpp"
+#include "comlib/stream/capture_source.hpp"
+#include "comlib/stream/data_events.hpp"
+#include "comlib/stream/stream_figures.hpp"
+
+namespace comlib {
+
+// The gain line's power: the capture gain, the level in dB full scale and the fixed corrections
+// of the power scale, then the board's calibration offset.
+double capture_second_power(float gain_db, const StreamFigures& figures, std::uint64_t power_sum,
+                            std::uint32_t samples_per_second);
+
+// kCaptureSecond with the gain line, the sentence, the second's number and the limit flag.
+DataEvent capture_second_event(std::u16string_view line, std::u16string_view sentence, std::uint32_t number,
+                               bool limit_reached);
+
+void send_capture_second(const DataEvent& event, const BoardPort& board, SessionState& state, Link& link,
+                         CaptureSource& source);
+
+}  // namespace comlib
