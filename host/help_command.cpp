@@ -6,6 +6,7 @@
 #include "comlib/core/command_table.hpp"
 #include "comlib/session/command_words.hpp"
 #include "host/command_words.hpp"
+#include "host/sim_command.hpp"
 #include "platform/text/utf.hpp"
 
 namespace {
@@ -22,6 +23,8 @@ constexpr HostCommand kHostCommands[] = {
     {"sink", "sink clear — forget what the play output received so far"},
     {"sink", "sink check — compare what it received with the recording selected for play"},
     {"stats", "stats — loss counts of the current and last run"},
+    {"sim", kSimTriggerHelp},
+    {"sim", kSimStatusHelp},
 };
 
 constexpr std::size_t kLineWidth = 96;
@@ -107,7 +110,7 @@ std::string_view command_word(const std::string& line, std::size_t& end) {
 bool reports_session_state(const std::string& line) {
     std::size_t end = 0;
     const std::string_view word = command_word(line, end);
-    return word == "sink" || word == "stats";
+    return word == "sink" || word == "stats" || word == "sim";
 }
 
 bool run_help_command(const std::string& line, CTamrelComMFC& session, OutputQueue& out) {

@@ -20,8 +20,9 @@ class CTamrelComMFC;
 bool run_help_command(const std::string& line, CTamrelComMFC& session, OutputQueue& out);
 
 // True when `line`'s command word is a host command that reports what the session did (sink,
-// stats): the host answers it only once the console has run every line typed before it. "help"
-// tells nothing of the session's state and is answered at once.
+// stats) or acts on the simulated board under it (sim): the host answers it only once the console
+// has run every line typed before it, so "sim trigger" typed after the line that starts a
+// recording reaches the recording it started. "help" tells nothing of the session's state and is answered at once.
 bool reports_session_state(const std::string& line);
 
 // Every command word, the console's and the host's, for Tab completion.

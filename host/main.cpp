@@ -28,8 +28,10 @@
 #include "host/line_input.hpp"
 #include "host/options.hpp"
 #include "host/pending_lines.hpp"
+#include "host/sim_command.hpp"
 #include "host/sink_command.hpp"
 #include "host/stats_command.hpp"
+#include "host/trigger_watch.hpp"
 #include "platform/net/source_filter.hpp"
 #include "platform/fs/drive_table.hpp"
 #include "platform/net/net_settings.hpp"
@@ -132,6 +134,8 @@ int main(int argc, char** argv) {
     DriveWatch drive_watch(platform::process_drives());
     // Once a second, as the timer ticks: a run that ended prints its loss counts.
     RunEndWatch run_end_watch;
+    // Once a second, as the timer ticks: a trigger the black box saw is marked as an event.
+    TriggerWatch trigger_watch;
 
     bool running = true;
     // With --exit-on-eof the lines read before the end of input are still executed: the host
@@ -147,6 +151,7 @@ int main(int argc, char** argv) {
             // Answered in turn: "stats" after "t2record 0" tells of the stopped run.
             if (main_window.commands_done() < commands_queued) return false;
             if (run_sink_command(line, *session, out)) return true;
+            if (run_sim_command(line, out)) return true;
         }
         if (session->TmTypeEditAddCmd(platform::from_utf8(line)) != 0) return false;
         ++commands_queued;
@@ -201,6 +206,11 @@ int main(int argc, char** argv) {
             (void)!::read(timer_fd, &expirations, sizeof expirations);
             session->DecreaseExpireCount();
             run_end_watch.tick(*session, out);
+            std::string trigger_notice;
+            if (auto mark = trigger_watch.tick(*session, trigger_notice)) {
+                out.push(trigger_notice);
+                pending.add(*mark);
+            }
             for (const std::uint32_t drive : drive_watch.removed_since_last_look()) {
                 out.push(std::string("Drive ") + static_cast<char>('A' + drive) + ": removed");
                 session->ExternalDriveRemoved(static_cast<_TmDriveLetterType_e>(drive));

@@ -1,0 +1,25 @@
+#pragma once
+// What the host does when the session tells of the trigger input while the black box records:
+// it marks an event of mask type TRIGGER (6) at the position the ring records at, with the
+// console line "bbrevent FILE POSITION 6", once per trigger. The session rearms the input when
+// the event's set is saved; a trigger seen while no black-box recording runs is not marked.
+//
+// Thread-safety: the host's main thread only.
+
+#include <optional>
+#include <string>
+
+#include "comlib/session/black_box_status.hpp"
+
+class CTamrelComMFC;
+
+class TriggerWatch {
+public:
+    // The console line that marks the trigger `status` tells of, once per trigger.
+    std::optional<std::string> look(const comlib::BlackBoxStatus& status);
+    // Looks at the session; a line to queue and what to tell the operator, when there is one.
+    std::optional<std::string> tick(const CTamrelComMFC& session, std::string& notice);
+
+private:
+    bool marked_ = false;  // the trigger the session tells of now was marked
+};

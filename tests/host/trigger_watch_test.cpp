@@ -1,0 +1,101 @@
+// The host marks the trigger the black box tells of as a TRIGGER event: the watch's rule on its
+// own, then tamrel-host run as a process, where "sim trigger" during black-box recording ends in
+// a saved event set that names its files.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/trigger_watch.hpp"
+#include "platform/fs/text_line_reader.hpp"
+#include "platform/text/utf.hpp"
+#include "tests/support/child_process.hpp"
+#include "tests/support/port_offset.hpp"
+
+namespace {
+
+comlib::BlackBoxStatus status(bool recording, bool trigger_seen, std::int32_t file = 4, std::uint64_t position = 8192) {
+    comlib::BlackBoxStatus s;
+    s.recording = recording;
+    s.trigger_seen = trigger_seen;
+    s.file = file;
+    s.position = position;
+    return s;
+}
+
+TEST(TriggerWatchTest, MarksEachTriggerOnceWhileTheBlackBoxRecords) {
+    TriggerWatch watch;
+    EXPECT_EQ(watch.look(status(true, false)), std::nullopt);
+    EXPECT_EQ(watch.look(status(true, true, 4, 8192)), std::optional<std::string>("bbrevent 4 8192 6"));
+    EXPECT_EQ(watch.look(status(true, true, 5, 100)), std::nullopt) << "the same trigger, still latched";
+    EXPECT_EQ(watch.look(status(true, false)), std::nullopt) << "rearmed by the saved event";
+    EXPECT_EQ(watch.look(status(true, true, 9, 4'000'000'000ULL)),
+              std::optional<std::string>("bbrevent 9 4000000000 6"));
+}
+
+TEST(TriggerWatchTest, LeavesATriggerAloneWhileNoBlackBoxRecords) {
+    TriggerWatch watch;
+    EXPECT_EQ(watch.look(status(false, true)), std::nullopt);
+    EXPECT_EQ(watch.look(status(true, true, -1, 0)), std::nullopt) << "no ring file is recorded";
+    EXPECT_EQ(watch.look(status(true, true, 2, 0)), std::optional<std::string>("bbrevent 2 0 6"));
+}
+
+std::vector<std::u16string> read_lines(const std::filesystem::path& path) {
+    std::vector<std::u16string> lines;
+    auto reader = platform::TextLineReader::open(path.string());
+    if (!reader.ok()) return lines;
+    while (true) {
+        auto line = reader->next_line();
+        if (!line.ok() || !line->has_value()) break;
+        lines.push_back(**line);
+    }
+    return lines;
+}
+
+TEST(HostTriggerTest, ASimTriggerDuringBlackBoxRecordingSavesATriggerSet) {
+    char pattern[] = "/tmp/tamrel-trigger-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path root = pattern;
+    const std::filesystem::path drives = root / "drives";
+    for (const char* drive : {"C", "D", "E"}) std::filesystem::create_directories(drives / drive);
+    // 3 GiB free of 100: a ring of 268 one-second files at 1,000,000 samples per second.
+    std::ofstream(drives / "D" / ".capacity") << (std::uint64_t{100} << 30) << ' ' << (std::uint64_t{3} << 30) << '\n';
+    {
+        tamrel::test::ChildProcess host(TAMREL_HOST_PATH, {"--drives", drives.string(), "--port-offset",
+                                                           std::to_string(pick_port_offset()), "--device", "sim2",
+                                                           "--sim-speed", "4"});
+        ASSERT_EQ(host.start_error(), "");
+        for (const char* line : {"connect", "t2recordiqrate 1000000", "bbrset 1 1", "t2bbrrecord 1"}) {
+            ASSERT_TRUE(host.write_line(line)) << line;
+        }
+        ASSERT_TRUE(host.wait_for_line("Tm2BlackBoxRecordStart")) << host.output();
+        ASSERT_TRUE(host.write_line("sim trigger"));
+        ASSERT_TRUE(host.wait_for_text("Trigger input: marking a TRIGGER event (bbrevent ")) << host.output();
+        ASSERT_TRUE(host.wait_for_text("bbrevent Ok (Idx:")) << host.output();
+        // The set is saved when the event's file is complete: a second of samples later.
+        const std::filesystem::path event = drives / "D/TamrelData/Record/bbr_event_0000.bbr";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!std::filesystem::exists(event) && std::chrono::steady_clock::now() < deadline) {
+            host.read_available();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(host.write_line("t2bbrrecord 0"));
+        ASSERT_TRUE(host.wait_for_line("Tm2BlackBoxPreviewStop")) << host.output();
+        host.close_stdin();
+        ASSERT_TRUE(host.signal(SIGTERM));
+        EXPECT_TRUE(host.wait_exit().has_value());
+        const std::vector<std::u16string> lines = read_lines(event);
+        ASSERT_EQ(lines.size(), 2U) << host.output();
+        EXPECT_NE(lines[0].find(u",Mask,TRIGGER,,,,"), std::u16string::npos) << platform::to_utf8(lines[0]);
+        EXPECT_TRUE(lines[1].starts_with(u"$File,bbr_record_")) << platform::to_utf8(lines[1]);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+}
+
+}  // namespace
