@@ -7,38 +7,27 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "platform/net/ipv4_address.hpp"
-#include "platform/net/udp_socket.hpp"
 #include "platform/text/utf.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/port_offset.hpp"
-#include "tools/remote/packet_codec.hpp"
+#include "tests/tools/scripted_instrument.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Process = tamrel::test::ChildProcess;
-using tamrel::remote::PacketBuffer;
-
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes u32_bytes(std::uint32_t value) {
-    return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-            static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-}
+using tamrel::test::Bytes;
+using tamrel::test::Received;
+using tamrel::test::ScriptedInstrument;
+using tamrel::test::u32_bytes;
 
 // UTF-16LE with the terminating NUL unit, as the client sends file names.
 Bytes text_payload(const std::string& text) {
@@ -51,94 +40,6 @@ Bytes text_payload(const std::string& text) {
     b.push_back(0);
     return b;
 }
-
-struct Received {
-    std::uint32_t cmd = 0;
-    Bytes payload;
-};
-
-// An instrument played by the test on the device port: it acknowledges connect (at the port the
-// connect names) and disconnect, and hands every other packet, keep-alives included, to the
-// test's script on its own thread; the script answers with send(). Every packet but the
-// keep-alives is kept, in order of arrival.
-class ScriptedInstrument {
-public:
-    using Script = std::function<void(ScriptedInstrument&, const Received&)>;
-
-    ScriptedInstrument(int offset, Script script) : script_(std::move(script)) {
-        EXPECT_TRUE(socket_.open().ok());
-        const auto port = static_cast<std::uint16_t>(comlib::kDevicePort + offset);
-        EXPECT_TRUE(socket_.bind("127.0.0.1", port).ok());
-        thread_ = std::thread([this] { run(); });
-    }
-    ScriptedInstrument(const ScriptedInstrument&) = delete;
-    ScriptedInstrument& operator=(const ScriptedInstrument&) = delete;
-    ~ScriptedInstrument() {
-        stop_ = true;
-        socket_.close();
-        thread_.join();
-    }
-
-    void send(std::uint32_t cmd, std::uint32_t kind, const Bytes& payload = {}) {
-        PacketBuffer packet{};
-        const std::size_t size = tamrel::remote::encode_packet(cmd, kind, payload, packet);
-        EXPECT_TRUE(socket_.send_to(loopback(), host_port_, packet.data(), size).ok());
-    }
-    void send_u32(std::uint32_t cmd, std::uint32_t kind, std::uint32_t value) { send(cmd, kind, u32_bytes(value)); }
-
-    std::vector<Received> received() const {
-        std::lock_guard lock(mutex_);
-        return received_;
-    }
-    std::vector<std::uint32_t> commands() const {
-        std::vector<std::uint32_t> ids;
-        for (const Received& r : received()) ids.push_back(r.cmd);
-        return ids;
-    }
-    std::optional<Bytes> payload_of(std::uint32_t cmd) const {
-        for (const Received& r : received()) {
-            if (r.cmd == cmd) return r.payload;
-        }
-        return std::nullopt;
-    }
-
-private:
-    static std::uint32_t loopback() { return platform::parse_ipv4("127.0.0.1").value(); }
-
-    void run() {
-        std::array<std::uint8_t, 2048> buffer{};
-        while (!stop_) {
-            auto got = socket_.receive(buffer.data(), buffer.size(), 100);
-            if (!got) {
-                if (got.status().code() == platform::Errc::timeout) continue;
-                return;
-            }
-            const auto packet = tamrel::remote::decode_packet(std::span<const std::uint8_t>(buffer.data(), got->size));
-            if (!packet) continue;
-            const Received r{packet->cmd, Bytes(packet->payload.begin(), packet->payload.end())};
-            if (r.cmd != TM_CMD_KEEP_ALIVE) {
-                std::lock_guard lock(mutex_);
-                received_.push_back(r);
-            }
-            if (r.cmd == TM_CMD_CONNECT && r.payload.size() >= 2) {
-                host_port_ = static_cast<std::uint16_t>(r.payload[0] | (r.payload[1] << 8));
-                send(TM_CMD_CONNECT, TM_RW_ACK);
-            } else if (r.cmd == TM_CMD_DISCONNECT) {
-                send(TM_CMD_DISCONNECT, TM_RW_ACK);
-            } else {
-                script_(*this, r);
-            }
-        }
-    }
-
-    Script script_;
-    platform::UdpSocket socket_;
-    std::atomic<bool> stop_{false};
-    std::atomic<std::uint16_t> host_port_{0};
-    mutable std::mutex mutex_;
-    std::vector<Received> received_;  // guarded by mutex_
-    std::thread thread_;              // last: started once everything above is built
-};
 
 class RemoteCopyTest : public ::testing::Test {
 protected:

@@ -24,10 +24,6 @@ std::optional<std::uint32_t> copy_progress(const Packet& packet) {
     return read_u32(packet, 0);
 }
 
-bool is_error_report(const Packet& packet) {
-    return packet.cmd == TM_CMD_ERROR_REPORT && packet.kind == TM_RW_VALUE;
-}
-
 }  // namespace
 
 int Session::copy(const std::string& source, const std::optional<std::string>& drive_text) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/text/utf.hpp"
+#include "tools/remote/bbr_records.hpp"
 #include "tools/remote/records.hpp"
 
 namespace tamrel::remote {
@@ -55,6 +56,7 @@ std::string run_losses_text(const RunLossesNotice& n) {
 }
 
 std::string body(const Packet& p) {
+    if (const auto bbr = describe_bbr_notice(p)) return *bbr;
     if (is_raw_data(p)) {
         return "raw data chunk " + std::to_string(p.kind - TM_RW_RAW_FIRST) + ", " +
                std::to_string(p.payload.size()) + " bytes";
@@ -105,6 +107,12 @@ std::string body(const Packet& p) {
     if (p.cmd == TM_CMD_COPYSRCFILE && p.kind == TM_RW_ACK) {
         if (const auto percent = read_u32(p, 0)) return "copy progress " + std::to_string(*percent) + "%";
     }
+    if ((p.cmd == TM_CMD_FULLBANDREQUEST || p.cmd == TM_CMD_T2FULLBANDREQUEST) && p.kind == TM_RW_FULLBAND_STEP) {
+        if (const auto step = read_u32(p, 0)) return "full-band step " + std::to_string(*step);
+    }
+    if ((p.cmd == TM_CMD_FULLBANDREQUEST || p.cmd == TM_CMD_T2FULLBANDREQUEST) && p.kind == TM_RW_FULLBAND_START) {
+        return "full-band sweep restarted";
+    }
     if (p.cmd == TM_CMD_WATCHDOG_EXPIRED) return "watchdog expired";
     if (is_run_losses(p)) {
         if (const auto notice = read_run_losses(p)) return run_losses_text(*notice);
@@ -113,7 +121,7 @@ std::string body(const Packet& p) {
     if (p.cmd == TM_CMD_DMASPEED && p.kind == TM_RW_VALUE) {
         if (const auto speed = read_i32(p, 0)) return "dma speed " + std::to_string(*speed);
     }
-    if ((p.cmd == TM_CMD_SEARCH || p.cmd == TM_CMD_CONNECT) && p.kind == TM_RW_ACK) {
+    if ((p.cmd == TM_CMD_SEARCH || p.cmd == TM_CMD_CONNECT || p.cmd == TM_CMD_SYNCDATA) && p.kind == TM_RW_ACK) {
         if (const auto block = read_settings_block(p)) {
             std::string serial(block->SerialNum, sizeof block->SerialNum);
             serial.resize(serial.find('\0') == std::string::npos ? serial.size() : serial.find('\0'));

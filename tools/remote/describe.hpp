@@ -1,7 +1,8 @@
 #pragma once
 // One line of text for every packet the instrument sends: "[cmd/kind] " followed by what the
 // payload means (gain and GPS lines, elapsed seconds, drive sizes, error reports, listing
-// records, acknowledgements, raw data as a summary).
+// records, acknowledgements, the black-box recorder's notices, the full-band sweep's steps, raw
+// data as a summary).
 //
 // Thread-safety: a free function; safe from any thread.
 

@@ -1,6 +1,8 @@
 #include "tools/remote/options.hpp"
 
 #include <charconv>
+#include <cmath>
+#include <string_view>
 
 namespace tamrel::remote {
 namespace {
@@ -8,10 +10,24 @@ namespace {
 using platform::Errc;
 using platform::Status;
 
-bool to_int(const std::string& text, int& out) {
+template <typename T>
+bool to_number(std::string_view text, T& out) {
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc() && ptr == end && !text.empty();
+}
+
+// "A,B,C": three numbers, each a finite double.
+bool to_three_values(const std::string& text, std::array<double, 3>& out) {
+    std::string_view rest = text;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const std::size_t comma = rest.find(',');
+        const bool last = i + 1 == out.size();
+        if (last != (comma == std::string_view::npos)) return false;
+        if (!to_number(rest.substr(0, comma), out[i]) || !std::isfinite(out[i])) return false;
+        if (!last) rest.remove_prefix(comma + 1);
+    }
+    return true;
 }
 
 // How many arguments each command takes: {least, most}.
@@ -25,7 +41,7 @@ bool arity_of(const std::string& command, Arity& arity) {
         {"search", {0, 0}}, {"connect", {0, 0}}, {"disconnect", {0, 0}}, {"send", {1, 2}},
         {"line", {1, 1}},   {"record", {1, 1}},  {"play", {1, 2}},       {"list", {1, 1}},
         {"watch", {0, 0}},  {"copy", {1, 2}},    {"cancel", {0, 0}},     {"delete", {1, 1}},
-        {"drives", {0, 0}},
+        {"drives", {0, 0}}, {"bbr", {1, 4}},     {"sweep", {0, 1}},
     };
     for (const auto& [name, a] : table) {
         if (command == name) {
@@ -49,9 +65,17 @@ platform::Result<RemoteOptions> parse_remote_options(const std::vector<std::stri
     auto number = [&](const std::string& name, int& out, int least, int most) -> Status {
         std::string text;
         if (Status s = value(name, text); !s) return s;
-        if (!to_int(text, out) || out < least || out > most) {
+        if (!to_number(text, out) || out < least || out > most) {
             return Status(Errc::invalid_argument, name + ": bad value " + text);
         }
+        return {};
+    };
+    auto hertz = [&](const std::string& name, std::optional<std::uint32_t>& out) -> Status {
+        std::string text;
+        if (Status s = value(name, text); !s) return s;
+        std::uint32_t hz = 0;
+        if (!to_number(text, hz)) return Status(Errc::invalid_argument, name + ": bad value " + text);
+        out = hz;
         return {};
     };
     for (; i < args.size(); ++i) {
@@ -69,6 +93,23 @@ platform::Result<RemoteOptions> parse_remote_options(const std::vector<std::stri
             s = number(a, o.generation, 1, 2);
         } else if (a == "--folders") {
             o.folders = true;
+        } else if (a == "--wait") {
+            o.wait = true;
+        } else if (a == "--values") {
+            std::string text;
+            s = value(a, text);
+            if (s && !to_three_values(text, o.values)) s = Status(Errc::invalid_argument, a + ": bad value " + text);
+        } else if (a == "--bw") {
+            int mhz = 0;
+            s = number(a, mhz, 8, 24);
+            if (s && mhz != 8 && mhz != 24) s = Status(Errc::invalid_argument, a + ": bad value " + std::to_string(mhz));
+            if (s) o.bandwidth_mhz = mhz;
+        } else if (a == "--sweep-start") {
+            s = hertz(a, o.sweep_start_hz);
+        } else if (a == "--offset") {
+            s = hertz(a, o.sweep_offset_hz);
+        } else if (a == "--step") {
+            s = hertz(a, o.sweep_step_hz);
         } else if (a == "--help" || a == "-h") {
             o.help = true;
             return o;
@@ -99,6 +140,12 @@ std::string remote_usage() {
            "  --timeout S        seconds to wait for an answer (5)\n"
            "  --gen 1|2          command set of the instrument (from its settings)\n"
            "  --folders          list folders instead of files\n"
+           "  --wait             bbr event: wait until the instrument saved the event\n"
+           "  --values A,B,C     bbr event: the three measurement values (0,0,0)\n"
+           "  --bw 8|24          sweep, first generation: capture bandwidth in MHz (the instrument's)\n"
+           "  --sweep-start HZ   sweep, second generation: the sweep's start (48000000)\n"
+           "  --offset HZ        sweep, second generation: first centre above the start (by the hardware)\n"
+           "  --step HZ          sweep, second generation: centre step (by the hardware)\n"
            "commands:\n"
            "  search             print the instrument's settings\n"
            "  connect            connect and print every packet until interrupted\n"
@@ -113,7 +160,15 @@ std::string remote_usage() {
            "                     interrupting it cancels the copy\n"
            "  cancel             cancel the instrument's copy\n"
            "  delete PATH        delete the file PATH on the instrument\n"
-           "  drives             list the instrument's drives (D: and up)\n";
+           "  drives             list the instrument's drives (D: and up)\n"
+           "  bbr start|stop     start or stop black-box recording\n"
+           "  bbr event [TYPE [INDEX POSITION]] mark an event at ring file INDEX, byte POSITION, else\n"
+           "                     where the next spectrum lies; TYPE a mask name or 0..7 (TRIGGER)\n"
+           "  bbr watch          print the black-box notices, mark an event at each trigger input\n"
+           "  sweep [STEPS]      restart the running full-band preview's sweep, step it STEPS times (12)\n"
+           "bbr and sweep work in the connection the instrument has with this client's port (made by\n"
+           "connect, which leaves it when interrupted, or at the instrument's console): they neither\n"
+           "connect nor disconnect, since a disconnect stops the recording or the preview.\n";
 }
 
 }  // namespace tamrel::remote

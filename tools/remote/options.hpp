@@ -3,6 +3,9 @@
 //
 // Thread-safety: plain values; parse once at start-up.
 
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,15 @@ struct RemoteOptions {
     int timeout_s = 5;                 // every wait for an answer ends after this
     int generation = -1;               // 1 or 2; -1: from the instrument's settings block
     bool folders = false;              // list: folders instead of files
+    bool wait = false;                 // bbr event: wait for the notice that the event was saved
+    std::array<double, 3> values{};    // bbr event: the three measurement values
+    // sweep: the first generation's capture bandwidth in MHz (8 or 24), and the second
+    // generation's sweep start, offset and step in Hz; unset: from the instrument's settings or
+    // its defaults.
+    std::optional<int> bandwidth_mhz;
+    std::optional<std::uint32_t> sweep_start_hz;
+    std::optional<std::uint32_t> sweep_offset_hz;
+    std::optional<std::uint32_t> sweep_step_hz;
     std::string command;
     std::vector<std::string> args;
     bool help = false;

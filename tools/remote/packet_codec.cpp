@@ -103,6 +103,10 @@ std::optional<std::uint64_t> read_u64(const Packet& packet, std::size_t offset) 
     return (std::uint64_t{*high} << 32) | *low;
 }
 
+bool is_error_report(const Packet& packet) {
+    return packet.cmd == TM_CMD_ERROR_REPORT && packet.kind == TM_RW_VALUE;
+}
+
 bool is_run_losses(const Packet& packet) { return packet.cmd == TM_CMD_RUN_LOSSES && packet.kind == TM_RW_NOTIFY; }
 
 std::optional<RunLossesNotice> read_run_losses(const Packet& packet) {

@@ -66,6 +66,10 @@ std::optional<std::uint64_t> read_u64(const Packet& packet, std::size_t offset);
 // what arrived (an odd last byte is dropped).
 std::u16string read_text(const Packet& packet, std::size_t offset = 0, std::size_t max_units = SIZE_MAX);
 
+// The instrument's error report (TM_CMD_ERROR_REPORT, kind TM_RW_VALUE): a failing call's
+// status, 4 bytes.
+bool is_error_report(const Packet& packet);
+
 // The run-losses notice (TM_CMD_RUN_LOSSES, kind TM_RW_NOTIFY; its layout is in
 // comlib/core/packet.hpp): what a record, preview or play lost, sent when it stopped.
 struct RunLossesNotice {

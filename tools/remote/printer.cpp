@@ -1,5 +1,6 @@
 #include "tools/remote/printer.hpp"
 
+#include "tools/remote/bbr_records.hpp"
 #include "tools/remote/describe.hpp"
 
 namespace tamrel::remote {
@@ -11,6 +12,13 @@ void PacketPrinter::print(const Packet& packet) {
         raw_cmd_ = packet.cmd;
         ++raw_chunks_;
         raw_bytes_ += packet.payload.size();
+        return;
+    }
+    if (raw_chunks_ > 0 && is_bbr_notice(packet, TM_RW_BBR_INFO)) {
+        // A spectrum's ring position belongs to the spectrum: one that comes between its chunks
+        // leaves the transfer going on, and its summary pending.
+        end_bar();
+        out_ << describe_packet(packet) << std::endl;
         return;
     }
     flush();
@@ -35,11 +43,14 @@ void PacketPrinter::progress(std::uint32_t percent) {
     out_ << progress_bar(percent) << std::endl;
 }
 
+void PacketPrinter::end_bar() {
+    if (!bar_open_) return;
+    out_ << std::endl;
+    bar_open_ = false;
+}
+
 void PacketPrinter::flush() {
-    if (bar_open_) {
-        out_ << std::endl;
-        bar_open_ = false;
-    }
+    end_bar();
     if (raw_chunks_ == 0) return;
     out_ << "[" << raw_cmd_ << "/raw] raw data, " << raw_chunks_ << " chunks, " << raw_bytes_ << " bytes"
          << std::endl;

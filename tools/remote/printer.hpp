@@ -1,8 +1,10 @@
 #pragma once
 // Prints received packets one line each, except raw data: a transfer's chunks (hundreds per
 // spectrum) become one summary line, written when the transfer ends (another packet, a new
-// first chunk, or flush()). A copy's progress is drawn as a bar (progress.hpp): on a terminal
-// one line redrawn in place and ended by the next output, elsewhere a line per drawing.
+// first chunk, or flush()); the black-box recorder's spectrum position (63/157), should it come
+// between a spectrum's chunks, is printed without ending the transfer. A copy's progress is drawn
+// as a bar (progress.hpp): on a terminal one line redrawn in place and ended by the next output,
+// elsewhere a line per drawing.
 //
 // Thread-safety: none; one printer per output, used by one thread.
 
@@ -34,6 +36,9 @@ public:
     void flush();
 
 private:
+    // Ends a bar left open on a terminal.
+    void end_bar();
+
     std::ostream& out_;
     bool terminal_;
     ProgressThrottle throttle_;

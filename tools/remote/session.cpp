@@ -95,6 +95,28 @@ int Session::follow_listing(const PacketBuffer& request, std::size_t size, std::
     }
 }
 
+platform::Result<_TmSettingBlock_t> Session::ask_settings() {
+    if (Status s = link_.send_bare(TM_CMD_SYNCDATA); !s) return s;
+    const auto deadline = timeout_deadline();
+    while (true) {
+        auto packet = link_.receive(deadline);
+        if (!packet) return packet.status();
+        if (packet->cmd != TM_CMD_SYNCDATA || packet->kind != TM_RW_ACK) continue;
+        const auto block = read_settings_block(*packet);
+        if (!block) return Status(Errc::invalid_argument, "the settings block was cut short");
+        second_generation_ = options_.generation > 0 ? options_.generation == 2 : block->Generation >= 2;
+        return *block;
+    }
+}
+
+int Session::unheard(const std::string& what, const Status& status) {
+    std::string message = what + ": " + status.describe();
+    if (status.code() == Errc::timeout) {
+        message += " (the instrument answers the host it is connected to: connect this client first)";
+    }
+    return fail(message);
+}
+
 int Session::fail(const std::string& message) {
     printer_.flush();
     err_ << "tamrel-remote: " << message << std::endl;

@@ -3,7 +3,8 @@
 // back and the exchanges every command is built from (connect, acknowledged requests, waits that
 // print what arrives, failures and usage errors). Each command is a member; they are defined by
 // subject: commands.cpp (search, connection, console lines, record, play, list),
-// copy_command.cpp (copy, cancel), storage_commands.cpp (delete, drives).
+// copy_command.cpp (copy, cancel), storage_commands.cpp (delete, drives), bbr_command.cpp (the
+// black-box recorder), sweep_command.cpp (the full-band sweep).
 //
 // Thread-safety: run from the main thread only (a command may start the link's keep-alive
 // thread, which it stops before returning).
@@ -15,12 +16,16 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "comlib/core/settings_block.hpp"
 #include "platform/status.hpp"
+#include "tools/remote/bbr_records.hpp"
 #include "tools/remote/commands.hpp"
 #include "tools/remote/link.hpp"
 #include "tools/remote/options.hpp"
 #include "tools/remote/printer.hpp"
+#include "tools/remote/sweep_steps.hpp"
 
 namespace tamrel::remote {
 
@@ -54,6 +59,9 @@ public:
     int cancel();
     int delete_file(const std::string& path);
     int drives();
+    // `args`: the action (start, stop, event, watch) and its arguments.
+    int bbr(const std::vector<std::string>& args);
+    int sweep(const std::optional<std::string>& steps_text);
 
 private:
     std::uint32_t pick(CommandPair pair) const { return second_generation_ ? pair.second : pair.first; }
@@ -74,6 +82,26 @@ private:
     // end (`id`, kind 136) arrived.
     int follow_listing(const PacketBuffer& request, std::size_t size, std::uint32_t id, const std::string& what,
                        const std::function<void(const Packet&)>& each);
+
+    // Asks for the settings block (syncdata) and takes the generation from it unless --gen named
+    // one. The answer goes to the host the instrument is connected to, so it also shows that
+    // this client is that host. Packets before the answer are passed over.
+    platform::Result<_TmSettingBlock_t> ask_settings();
+    // A failure of `what` to hear from the instrument, with what to check.
+    int unheard(const std::string& what, const platform::Status& status);
+
+    // The black-box recorder's exchanges (bbr_command.cpp).
+    int bbr_run(CommandPair pair, const std::string& what, const std::string& done);
+    int bbr_event(const std::vector<std::string>& args);
+    int bbr_watch();
+    platform::Result<BbrSpectrumInfo> next_spectrum_position();
+    int wait_event_saved(std::int32_t file_index);
+    void mark_trigger(const std::optional<BbrSpectrumInfo>& newest);
+    platform::Status send_event(const BbrEventRequest& request);
+
+    // The full-band sweep's exchanges (sweep_command.cpp).
+    int restart_sweep(std::uint32_t row, const SweepPlan& plan);
+    int sweep_step(std::uint32_t row, const SweepPlan& plan);
 
     // The copy's exchanges (copy_command.cpp).
     int choose_destination(std::int32_t drive);
