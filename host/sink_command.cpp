@@ -26,25 +26,58 @@ std::string describe(const tamrel::sim::PlayStats& s) {
     return text;
 }
 
-// The hash of `bytes` of the sample file's range [start, end), cycled from its start.
-bool range_hash(const std::string& path, std::uint64_t start, std::uint64_t end, std::uint64_t bytes,
+// The sample files of a recording read as one: a project file's one file, or a set's members
+// joined end to end, as play reads them.
+class JoinedFiles {
+public:
+    bool open(const std::vector<std::string>& paths) {
+        for (const std::string& path : paths) {
+            auto file = platform::File::open(path, platform::FileMode::read);
+            if (!file) return false;
+            auto size = file->size();
+            if (!size) return false;
+            files_.push_back({std::move(*file), *size});
+        }
+        return !files_.empty();
+    }
+    // Reads up to `size` bytes at `position` of the joined files; 0 at the end or on an error.
+    std::size_t read_at(std::uint64_t position, unsigned char* data, std::size_t size) {
+        for (Member& member : files_) {
+            if (position >= member.size) {
+                position -= member.size;
+                continue;
+            }
+            if (!member.file.seek(static_cast<std::int64_t>(position))) return 0;
+            auto got = member.file.read(data, static_cast<std::size_t>(std::min<std::uint64_t>(size, member.size - position)));
+            return got ? *got : 0;
+        }
+        return 0;
+    }
+
+private:
+    struct Member {
+        platform::File file;
+        std::uint64_t size;
+    };
+    std::vector<Member> files_;
+};
+
+// The hash of `bytes` of the recording's range [start, end), cycled from its start.
+bool range_hash(const std::vector<std::string>& paths, std::uint64_t start, std::uint64_t end, std::uint64_t bytes,
                 std::uint64_t& hash) {
-    auto file = platform::File::open(path, platform::FileMode::read);
-    if (!file || end <= start) return false;
+    JoinedFiles files;
+    if (!files.open(paths) || end <= start) return false;
     tamrel::sim::PlayHash h;
     std::vector<unsigned char> buffer(1 << 20);
-    std::uint64_t position = end;
+    std::uint64_t position = start;
     while (bytes > 0) {
-        if (position >= end) {
-            position = start;
-            if (!file->seek(static_cast<std::int64_t>(start))) return false;
-        }
+        if (position >= end) position = start;
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>({buffer.size(), end - position, bytes}));
-        auto got = file->read(buffer.data(), want);
-        if (!got || *got == 0) return false;
-        h.update(buffer.data(), *got);
-        position += *got;
-        bytes -= *got;
+        const std::size_t got = files.read_at(position, buffer.data(), want);
+        if (got == 0) return false;
+        h.update(buffer.data(), got);
+        position += got;
+        bytes -= got;
     }
     hash = h.value();
     return true;
@@ -66,13 +99,22 @@ bool run_sink_command(const std::string& line, const CTamrelComMFC& session, Out
     }
     if (line != "sink check") return false;
     const tamrel::sim::PlayStats stats = control::play_stats();
-    if (session.PlayFileInfo().Kind != TM_FILE_KIND_PROJECT || session.PlaySamplePath().empty()) {
-        out.push("sink check: select a project file for play first (playfile, t2playfile)");
+    const std::vector<std::u16string> samples = session.PlaySamplePaths();
+    if (samples.empty()) {
+        out.push("sink check: select a recording for play first (playfile, t2playfile)");
         return true;
     }
-    auto path = platform::process_drives().resolve(session.PlaySamplePath());
+    std::vector<std::string> paths;
+    for (const std::u16string& sample : samples) {
+        auto path = platform::process_drives().resolve(sample);
+        if (!path) {
+            out.push("sink check: cannot read " + platform::to_utf8(sample));
+            return true;
+        }
+        paths.push_back(*path);
+    }
     std::uint64_t expected = 0;
-    if (!path || !range_hash(*path, session.PlayRepeatStartByte(), session.PlayRepeatEndByte(), stats.received, expected)) {
+    if (!range_hash(paths, session.PlayRepeatStartByte(), session.PlayRepeatEndByte(), stats.received, expected)) {
         out.push("sink check: cannot read " + platform::to_utf8(session.PlaySamplePath()));
         return true;
     }

@@ -5,7 +5,8 @@
 //   sink          running/stopped, rate, bytes received, their hash, underruns, refused writes
 //   sink clear    forget what was received so far (the run goes on)
 //   sink check    compare what was received since the last clear with the recording selected
-//                 for play (a project file), played from the start of its repeat range
+//                 for play (a project file, or a set's files joined end to end), played from
+//                 the start of its repeat range
 //
 // Thread-safety: called on the host's main thread only.
 

@@ -78,7 +78,7 @@ void BlackBoxSink::switch_file() {
             saved.number = static_cast<std::uint32_t>(event_number);
             engine_.post(saved);
             // The ring goes on after the file before the kept group.
-            continue_after = ring.saved(event_number)->before;
+            if (const std::optional<SavedGroup> group = ring.saved(event_number)) continue_after = group->before;
         } else {
             DataEvent failed;
             failed.kind = kBlackBoxEventFileFailed;
@@ -112,19 +112,19 @@ void BlackBoxSink::write_failed() {
 }
 
 void BlackBoxSink::handle(const DataEvent& event) {
-    switch (event.kind) {
-    case kCaptureSecond:
-        send_capture_second(event, *board_, state_, link_, source_);
+    if (send_capture_event(event, *board_, state_, link_, source_, lines_)) {
         // The first generation's trigger input is polled here, once per second, rather than
         // by the push thread after every block: a device query never holds up a block.
-        if (!board_->second() && state_.trigger_flag.load() == 0) {
+        if (event.kind == kCaptureSecond && !board_->second() && state_.trigger_flag.load() == 0) {
             unsigned level = 0;
             if (env_.device->GetTriggerInLevel(level) == 0 && level == 1) {
                 state_.trigger_flag.store(1);
                 link_.to_host(TM_CMD_BBR_STATUS, TM_RW_BBR_TRIGGER_IN);
             }
         }
-        break;
+        return;
+    }
+    switch (event.kind) {
     case kBlackBoxFileOpened: {
         const auto index = static_cast<std::int32_t>(event.number);
         box_.send_file_opened(index, event.value);
@@ -142,18 +142,10 @@ void BlackBoxSink::handle(const DataEvent& event) {
         lines_.status(u"Event File Create Error");
         link_.error_report(status::kWpjFile);
         break;
-    case kCaptureQueueFull: link_.error_report(status::kBlockQueueFull); break;
-    case kCaptureWriteFailed:
-        lines_.status(u"IQW File Write Error");
-        link_.error_report(status::kIqwFile);
-        break;
     default: break;
     }
 }
 
-void BlackBoxSink::stopped() {
-    source_.note_fifo_overflows();
-    send_run_losses(link_, engine_.runs().end());
-}
+void BlackBoxSink::stopped() { end_capture_run(link_, engine_, source_); }
 
 }  // namespace comlib

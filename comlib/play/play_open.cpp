@@ -70,6 +70,12 @@ unsigned Player::open(Opener opener, const std::u16string& path, int kind) {
         sample_path_ = sample_path;
         project_path_ = path;
         file_path_ = path;
+        sample_paths_.clear();
+        if (kind == TM_FILE_KIND_PROJECT) {
+            sample_paths_.push_back(sample_path);
+        } else {
+            for (const TmPlayListEntry& member : files) sample_paths_.push_back(member.sample_path);
+        }
     }
     info_ = info;
     kind_.store(kind);

@@ -27,6 +27,11 @@ std::u16string Player::sample_path() const {
     return sample_path_;
 }
 
+std::vector<std::u16string> Player::sample_paths() const {
+    std::lock_guard lock(paths_mutex_);
+    return sample_paths_;
+}
+
 std::u16string Player::project_path() const {
     std::lock_guard lock(paths_mutex_);
     return project_path_;

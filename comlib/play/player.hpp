@@ -102,6 +102,8 @@ public:
     // ---- What the selection and play hold (any thread).
     _TmFileInfo_t info() const;
     std::u16string sample_path() const;
+    // The sample files play reads, in order: the project file's one, or each member of a set.
+    std::vector<std::u16string> sample_paths() const;
     std::u16string project_path() const;
     std::u16string file_path() const;
     // Forgets the path "playfile" shows (the session's defaults).
@@ -160,6 +162,7 @@ private:
     std::u16string sample_path_;   // what play reads
     std::u16string project_path_;  // its project file (a set's own file)
     std::u16string file_path_;     // the path "playfile" shows
+    std::vector<std::u16string> sample_paths_;  // the files play reads, in order
     _TmFileInfo_t info_{};         // written by the openers while idle
     std::atomic<int> kind_{TM_FILE_KIND_PROJECT};
     std::atomic<unsigned> agc_{0};

@@ -74,20 +74,9 @@ void CaptureSink::sample_write_failed() {
 }
 
 void CaptureSink::handle(const DataEvent& event) {
-    switch (event.kind) {
-    case kCaptureSecond: send_capture_second(event, *board_, state_, link_, source_); break;
-    case kCaptureQueueFull: link_.error_report(status::kBlockQueueFull); break;
-    case kCaptureWriteFailed:
-        lines_.status(u"IQW File Write Error");
-        link_.error_report(status::kIqwFile);
-        break;
-    default: break;
-    }
+    (void)send_capture_event(event, *board_, state_, link_, source_, lines_);
 }
 
-void CaptureSink::stopped() {
-    source_.note_fifo_overflows();
-    send_run_losses(link_, engine_.runs().end());
-}
+void CaptureSink::stopped() { end_capture_run(link_, engine_, source_); }
 
 }  // namespace comlib

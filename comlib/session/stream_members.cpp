@@ -148,6 +148,7 @@ unsigned CTamrelComMFC::TmCopyAddFileList(_TmCopyFileList_t request) {
 _TmSettingBlock_t CTamrelComMFC::SettingBlock() const { return parts_->state.settings.snapshot(); }
 _TmFileInfo_t CTamrelComMFC::PlayFileInfo() const { return parts_->player.info(); }
 std::u16string CTamrelComMFC::PlaySamplePath() const { return parts_->player.sample_path(); }
+std::vector<std::u16string> CTamrelComMFC::PlaySamplePaths() const { return parts_->player.sample_paths(); }
 std::uint64_t CTamrelComMFC::PlayRepeatStartByte() const {
     return parts_->player.position().repeat_start_byte.load();
 }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "comlib/blackbox/black_box_types.hpp"
 #include "comlib/core/packet.hpp"
@@ -233,6 +234,8 @@ public:
     _TmSettingBlock_t SettingBlock() const;
     _TmFileInfo_t PlayFileInfo() const;
     std::u16string PlaySamplePath() const;
+    // The sample files play reads, in order: one for a project file, each member of a set.
+    std::vector<std::u16string> PlaySamplePaths() const;
     std::uint64_t PlayRepeatStartByte() const;
     std::uint64_t PlayRepeatEndByte() const;
 

@@ -39,4 +39,22 @@ void send_capture_second(const DataEvent& event, const BoardPort& board, Session
     source.note_fifo_overflows();
 }
 
+bool send_capture_event(const DataEvent& event, const BoardPort& board, SessionState& state, Link& link,
+                        CaptureSource& source, const HostLines& lines) {
+    switch (event.kind) {
+    case kCaptureSecond: send_capture_second(event, board, state, link, source); return true;
+    case kCaptureQueueFull: link.error_report(status::kBlockQueueFull); return true;
+    case kCaptureWriteFailed:
+        lines.status(u"IQW File Write Error");
+        link.error_report(status::kIqwFile);
+        return true;
+    default: return false;
+    }
+}
+
+void end_capture_run(Link& link, Engine& engine, CaptureSource& source) {
+    source.note_fifo_overflows();
+    send_run_losses(link, engine.runs().end());
+}
+
 }  // namespace comlib

@@ -2,7 +2,8 @@
 // One measured second of capture, as every capture mode that records reports it (a recording,
 // the black-box ring): the power of its gain line, the event the pop thread posts for it, and
 // what the reporter then sends the host — the gain line, the second's GPS sentence and the DMA
-// speed, with the capture-time notice when the limit was reached.
+// speed, with the capture-time notice when the limit was reached; and the other reports every
+// recording shares.
 //
 // Thread-safety: capture_second_power() and capture_second_event() are for the pop thread;
 // send_capture_second() for the reporter thread.
@@ -10,11 +11,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "comlib/core/host_lines.hpp"
 #include "comlib/core/session_state.hpp"
 #include "comlib/remote/link.hpp"
 #include "comlib/stream/board_port.hpp"
 #include "comlib/stream/capture_source.hpp"
 #include "comlib/stream/data_events.hpp"
+#include "comlib/stream/engine.hpp"
 #include "comlib/stream/stream_figures.hpp"
 
 namespace comlib {
@@ -30,5 +33,14 @@ DataEvent capture_second_event(std::u16string_view line, std::u16string_view sen
 
 void send_capture_second(const DataEvent& event, const BoardPort& board, SessionState& state, Link& link,
                          CaptureSource& source);
+
+// The reporter's answer to the capture events every recording posts (a second, the queue full,
+// the sample file failed); false for any other kind, which the caller handles.
+bool send_capture_event(const DataEvent& event, const BoardPort& board, SessionState& state, Link& link,
+                        CaptureSource& source, const HostLines& lines);
+
+// A capture run's end, once its data threads stopped: the board's last FIFO overflow count, the
+// run ended in the engine's ledger, and the run-losses notice to the host.
+void end_capture_run(Link& link, Engine& engine, CaptureSource& source);
 
 }  // namespace comlib

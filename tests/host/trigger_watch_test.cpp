@@ -63,14 +63,14 @@ TEST(HostTriggerTest, ASimTriggerDuringBlackBoxRecordingSavesATriggerSet) {
     const std::filesystem::path root = pattern;
     const std::filesystem::path drives = root / "drives";
     for (const char* drive : {"C", "D", "E"}) std::filesystem::create_directories(drives / drive);
-    // 3 GiB free of 100: a ring of 268 one-second files at 1,000,000 samples per second.
+    // 3 GiB free of 100: a ring of 214 one-second files at 1,250,000 samples per second.
     std::ofstream(drives / "D" / ".capacity") << (std::uint64_t{100} << 30) << ' ' << (std::uint64_t{3} << 30) << '\n';
     {
         tamrel::test::ChildProcess host(TAMREL_HOST_PATH, {"--drives", drives.string(), "--port-offset",
                                                            std::to_string(pick_port_offset()), "--device", "sim2",
                                                            "--sim-speed", "4"});
         ASSERT_EQ(host.start_error(), "");
-        for (const char* line : {"connect", "t2recordiqrate 1000000", "bbrset 1 1", "t2bbrrecord 1"}) {
+        for (const char* line : {"connect", "t2recordiqrate 1250000", "bbrset 1 1", "t2bbrrecord 1"}) {
             ASSERT_TRUE(host.write_line(line)) << line;
         }
         ASSERT_TRUE(host.wait_for_line("Tm2BlackBoxRecordStart")) << host.output();
@@ -86,6 +86,17 @@ TEST(HostTriggerTest, ASimTriggerDuringBlackBoxRecordingSavesATriggerSet) {
         }
         ASSERT_TRUE(host.write_line("t2bbrrecord 0"));
         ASSERT_TRUE(host.wait_for_line("Tm2BlackBoxPreviewStop")) << host.output();
+        // The kept set plays as its files joined, and the play output got exactly those bytes.
+        for (const char* line : {"t2playfile D:\\TamrelData\\Record\\bbr_event_0000.bbr", "sink clear", "t2play 1"}) {
+            ASSERT_TRUE(host.write_line(line)) << line;
+        }
+        ASSERT_TRUE(host.wait_for_line("Tm2PlayStart")) << host.output();
+        ASSERT_TRUE(host.wait_for_line("File repeat")) << host.output();
+        ASSERT_TRUE(host.write_line("sink check"));
+        ASSERT_TRUE(host.wait_for_text("bytes received are exactly the recording played from second 0"))
+            << host.output();
+        ASSERT_TRUE(host.write_line("t2play 0"));
+        ASSERT_TRUE(host.wait_for_line("Tm2PlayStop")) << host.output();
         host.close_stdin();
         ASSERT_TRUE(host.signal(SIGTERM));
         EXPECT_TRUE(host.wait_exit().has_value());
