@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "comlib/blackbox/event_file.hpp"
 #include "comlib/core/log_status.hpp"
@@ -105,23 +106,21 @@ unsigned BlackBox::allocate(const BoardPort& board) {
 
     // The new ring must fit in what is free once the old ring's files are gone; only then are
     // they deleted.
+    std::vector<std::u16string> old_files;
     std::uint64_t old_bytes = 0;
     for (const std::u16string& pattern : old_file_patterns(ring_folder)) {
-        if (auto found = platform::find_files(drives, pattern)) {
-            for (const platform::FindEntry& entry : *found) old_bytes += entry.size;
+        auto found = platform::find_files(drives, pattern);
+        if (!found) continue;
+        for (const platform::FindEntry& entry : *found) {
+            if (entry.directory) continue;
+            old_files.push_back(ring_folder + entry.name);
+            old_bytes += entry.size;
         }
     }
     drives_.update_size();
     const std::int64_t free_with_old = drives_.free_gb() + static_cast<std::int64_t>(old_bytes >> 30);
     if (ring_files_for(free_with_old, setting.RecordTime, per_second) <= setting.KeepCnt) return status::kRingSpace;
-
-    for (const std::u16string& pattern : old_file_patterns(ring_folder)) {
-        auto found = platform::find_files(drives, pattern);
-        if (!found) continue;
-        for (const platform::FindEntry& entry : *found) {
-            if (!entry.directory) (void)platform::delete_file(drives, ring_folder + entry.name);
-        }
-    }
+    for (const std::u16string& old_file : old_files) (void)platform::delete_file(drives, old_file);
     drives_.update_size();
     const std::int64_t files = ring_files_for(drives_.free_gb(), setting.RecordTime, per_second);
     if (files <= setting.KeepCnt) return status::kRingSpace;
@@ -266,7 +265,18 @@ Link::BlackBoxStatusRecord BlackBox::status_record() const {
     return record;
 }
 
-unsigned BlackBox::receive_event(const EventMark& mark) { return ring_.receive_event(mark, setting().KeepCnt); }
+unsigned BlackBox::receive_event(std::int32_t index, std::int64_t position, std::optional<std::int32_t> mask_type) {
+    EventMark mark = decode_event_request(link_.black_box_event_request());
+    const bool same_request = mark.file_index == index && mark.position == position &&
+                              (!mask_type || mark.mask_type == *mask_type);
+    if (!same_request) {
+        mark = EventMark{};
+        mark.file_index = index;
+        mark.position = position;
+        mark.mask_type = mask_type.value_or(TM_BBR_MASK_UNKNOWN);
+    }
+    return ring_.receive_event(mark, setting().KeepCnt);
+}
 
 unsigned BlackBox::start(const BoardPort& board) {
     if (!engine_.has_ring()) return status::kRefused;  // said once, when allocation failed

@@ -80,8 +80,11 @@ public:
     BlackBoxRing& ring() { return ring_; }
     const BlackBoxRing& ring() const { return ring_; }
 
-    // ---- Events: the file index and position the host gives, with its mask. 0 or kRefused.
-    unsigned receive_event(const EventMark& mark);
+    // ---- Events: an event at ring file `index`, byte `position`: 0 or kRefused. Its mask is
+    // the last remote event request's when that request named the same file and position (and
+    // `mask_type`, when one is given); otherwise `mask_type` (UNKNOWN when none) without values.
+    unsigned receive_event(std::int32_t index, std::int64_t position,
+                           std::optional<std::int32_t> mask_type = std::nullopt);
 
     // ---- Recording.
     // The black-box start: the ring, its files, file 0 opened, the board and the data threads.

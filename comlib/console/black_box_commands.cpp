@@ -13,18 +13,6 @@
 namespace comlib {
 namespace {
 
-// The event a bbrevent line marks: the line's file, position and mask type. When the line was
-// made from a remote event request for the same file, position and type, the request's three
-// measurement values come with it.
-EventMark event_mark_of(const Link& link, std::int32_t index, std::int64_t position, std::int32_t type) {
-    EventMark mark = decode_event_request(link.black_box_event_request());
-    if (mark.file_index != index || mark.position != position || mark.mask_type != type) mark = EventMark{};
-    mark.file_index = index;
-    mark.position = position;
-    mark.mask_type = type;
-    return mark;
-}
-
 void show_setting(const Services& s) {
     const _TmBBRSetting_t setting = s.black_box.setting();
     s.lines.status(platform::format(u"bbrset[Time:%d]", setting.RecordTime));
@@ -75,7 +63,7 @@ void cmd_bbrevent(const Command& c) {
         s.lines.usage(u"Usage(read) : bbrevent", u"Usage(write) : bbrevent");
         return;
     }
-    if (s.black_box.receive_event(event_mark_of(s.link, index, position, type)) != 0) {
+    if (s.black_box.receive_event(index, position, type) != 0) {
         s.lines.status(u"bbrevent Fail");
         return;
     }

@@ -33,11 +33,7 @@ unsigned CTamrelComMFC::TmSetBlackBoxSetting(_TmBBRSetting_t setting) {
 }
 void CTamrelComMFC::TmGetBlackBoxSetting(_TmBBRSetting_t& setting) const { setting = parts_->black_box.setting(); }
 unsigned CTamrelComMFC::TmReceiveEvent(int index, std::int64_t position) {
-    comlib::EventMark mark = comlib::decode_event_request(parts_->link.black_box_event_request());
-    if (mark.file_index != index || mark.position != position) mark = comlib::EventMark{};
-    mark.file_index = index;
-    mark.position = position;
-    return parts_->black_box.receive_event(mark);
+    return parts_->black_box.receive_event(index, position);
 }
 unsigned CTamrelComMFC::TmSaveEventFile(int index) {
     std::int32_t event_number = -1;

@@ -324,23 +324,49 @@ TEST_F(BlackBoxTest, BbreventNeedsExactlyThreeFieldsAndARing) {
     EXPECT_TRUE(window_.wait_for_text(u"bbrevent Fail", 0ms));
 }
 
-TEST_F(BlackBoxTest, TheRemoteEventBeforeAnyConnectOrRingIsRefusedSafely) {
+// Packet 65 as a remote host sends it: the 56-byte event request.
+void receive_event_request(CTamrelComMFC& session, std::int32_t mask, std::int32_t index, std::int64_t position,
+                           const double (&values)[3]) {
     std::uint8_t datagram[20 + 56] = {};
-    const std::uint32_t magic = TM_PACKET_MAGIC;
-    std::memcpy(datagram, &magic, 4);
-    const std::uint32_t id = TM_CMD_BBREVENT;
-    const std::uint32_t length = 56;
-    std::memcpy(datagram + 4, &id, 4);
-    std::memcpy(datagram + 12, &length, 4);
-    const std::int32_t index = 1'000'000;
+    const std::uint32_t header[] = {TM_PACKET_MAGIC, TM_CMD_BBREVENT, 0, 56};
+    std::memcpy(datagram, header, sizeof header);
+    std::memcpy(datagram + 20, &mask, 4);
     std::memcpy(datagram + 20 + 8, &index, 4);
-    CTamrelComMFCTestPeer::receive(*session_, datagram, sizeof datagram, 0x0100007FU);
+    std::memcpy(datagram + 20 + 16, &position, 8);
+    std::memcpy(datagram + 20 + 24, values, sizeof values);
+    CTamrelComMFCTestPeer::receive(session, datagram, sizeof datagram, 0x0100007FU);
+}
+
+TEST_F(BlackBoxTest, TheRemoteEventBeforeAnyConnectOrRingIsRefusedSafely) {
+    receive_event_request(*session_, 0, 1'000'000, 0, {0, 0, 0});
     EXPECT_EQ(comlib::decode_event_request(comlib::parts_of(*session_).link.black_box_event_request()).file_index,
               1'000'000);
-    // Whatever the translation made of it, the ring is untouched and nothing crashed.
+    // The line the translation makes of it is refused, and the ring is untouched.
     run(u"bbrevent 1000000 0 0");
     EXPECT_TRUE(window_.wait_for_text(u"bbrevent Fail", 0ms));
     EXPECT_FALSE(box().ring().exists());
+}
+
+TEST_F(BlackBoxTest, ARemoteRequestsMeasurementsReachTheEventFileAndAConsoleEventCarriesNone) {
+    open_second();
+    run(u"t2bbrrecord 1");
+    ASSERT_NO_FATAL_FAILURE(record_until(1 * kRate + 100'000));
+    receive_event_request(*session_, TM_BBR_MASK_ATSC, 1, 4096, {11.6, 2.25, -3.5});
+    run(u"bbrevent 1 4096 1");  // the line the translation makes of the request
+    ASSERT_TRUE(window_.wait_for_text(u"bbrevent Ok (Idx:1, Position:4096, Type:1)", 0ms));
+    ASSERT_NO_FATAL_FAILURE(record_until(3 * kRate + 100'000));
+    // A console event of another place takes its type from the line, and no values.
+    run(u"bbrevent 3 8 7");
+    ASSERT_TRUE(window_.wait_for_text(u"bbrevent Ok (Idx:3, Position:8, Type:7)", 0ms));
+    ASSERT_NO_FATAL_FAILURE(record_until(6 * kRate + 100'000));  // its set closes with file 5
+    run(u"t2bbrrecord 0");
+    const std::u16string folder = u"D:\\TamrelData\\Record\\";
+    const std::vector<std::u16string> first = read_lines(posix(folder + u"bbr_event_0000.bbr"));
+    const std::vector<std::u16string> second = read_lines(posix(folder + u"bbr_event_0001.bbr"));
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_EQ(first[0], u"$Ver,1,Total,3,Event,bbr_record_0001.wpj,Position,4096,Mask,ATSC,12,2.2,-3.5,");
+    EXPECT_EQ(second[0], u"$Ver,1,Total,3,Event,bbr_record_0003.wpj,Position,8,Mask,BWPOWER,0.0,0.0,0.0,");
 }
 
 class BlackBoxTriggerTest : public BlackBoxTest, public ::testing::WithParamInterface<DeviceKind> {};
