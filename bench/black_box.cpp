@@ -77,7 +77,7 @@
 #include "comlib/session/session_parts.hpp"
 #include "comlib/session/tamrel_com_mfc.hpp"
 #include "platform/fs/drive_table.hpp"
-#include "platform/fs/text_line_reader.hpp"
+#include "tests/support/text_lines.hpp"
 #include "platform/host/host_window.hpp"
 #include "platform/net/net_settings.hpp"
 #include "platform/net/udp_socket.hpp"
@@ -263,18 +263,6 @@ void remove_black_box_files(const std::string& folder) {
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         if (entry.path().filename().string().starts_with("bbr_")) fs::remove(entry.path(), ec);
     }
-}
-
-std::vector<std::u16string> text_lines(const std::string& path) {
-    std::vector<std::u16string> lines;
-    auto reader = platform::TextLineReader::open(path);
-    if (!reader.ok()) return lines;
-    while (true) {
-        auto line = reader->next_line();
-        if (!line.ok() || !line->has_value()) break;
-        lines.push_back(std::move(**line));
-    }
-    return lines;
 }
 
 // What the remote host heard, counted on a thread of its own so that nothing is lost in a full
@@ -765,7 +753,7 @@ int paced(const bench::PathOptions& o, const fs::path& drives_root, Bench& b, bo
         std::printf("  event %d: ring file %d byte %lld, set of files %s\n", n, group->mark.file_index,
                     static_cast<long long>(group->mark.position), members.c_str());
         // The event file lists the set, oldest first, after its first line naming the event.
-        const std::vector<std::u16string> lines = text_lines(folder + "/" + event_name(n));
+        const std::vector<std::u16string> lines = tamrel::test::read_text_lines(folder + "/" + event_name(n));
         bool listed = lines.size() == group->files.size() + 1 &&
                       lines[0].starts_with(platform::from_utf8(
                           "$Ver,1,Total," + std::to_string(kKeep) + ",Event," + ring_name(group->mark.file_index, "wpj") +

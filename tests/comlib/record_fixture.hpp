@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "comlib/core/ports.hpp"
-#include "platform/fs/text_line_reader.hpp"
 #include "platform/text/utf.hpp"
 #include "session_fixture.hpp"
 #include "tamrelapi/sim/control.hpp"
 #include "tests/support/eventually.hpp"
+#include "tests/support/text_lines.hpp"
 
 struct ReceivedPacket {
     std::uint32_t cmd = 0, rw = 0, length = 0;
@@ -109,17 +109,7 @@ protected:
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
-    static std::vector<std::u16string> read_lines(const std::string& path) {
-        std::vector<std::u16string> lines;
-        auto reader = platform::TextLineReader::open(path);
-        if (!reader.ok()) return lines;
-        while (true) {
-            auto line = reader->next_line();
-            if (!line.ok() || !line->has_value()) break;
-            lines.push_back(**line);
-        }
-        return lines;
-    }
+    static std::vector<std::u16string> read_lines(const std::string& path) { return tamrel::test::read_text_lines(path); }
 
     static std::size_t count_prefixed(const std::vector<std::u16string>& lines, std::u16string_view prefix) {
         std::size_t n = 0;

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "host/trigger_watch.hpp"
-#include "platform/fs/text_line_reader.hpp"
 #include "platform/text/utf.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/port_offset.hpp"
+#include "tests/support/text_lines.hpp"
 
 namespace {
 
@@ -43,18 +43,6 @@ TEST(TriggerWatchTest, LeavesATriggerAloneWhileNoBlackBoxRecords) {
     EXPECT_EQ(watch.look(status(false, true)), std::nullopt);
     EXPECT_EQ(watch.look(status(true, true, -1, 0)), std::nullopt) << "no ring file is recorded";
     EXPECT_EQ(watch.look(status(true, true, 2, 0)), std::optional<std::string>("bbrevent 2 0 6"));
-}
-
-std::vector<std::u16string> read_lines(const std::filesystem::path& path) {
-    std::vector<std::u16string> lines;
-    auto reader = platform::TextLineReader::open(path.string());
-    if (!reader.ok()) return lines;
-    while (true) {
-        auto line = reader->next_line();
-        if (!line.ok() || !line->has_value()) break;
-        lines.push_back(**line);
-    }
-    return lines;
 }
 
 TEST(HostTriggerTest, ASimTriggerDuringBlackBoxRecordingSavesATriggerSet) {
@@ -100,7 +88,7 @@ TEST(HostTriggerTest, ASimTriggerDuringBlackBoxRecordingSavesATriggerSet) {
         host.close_stdin();
         ASSERT_TRUE(host.signal(SIGTERM));
         EXPECT_TRUE(host.wait_exit().has_value());
-        const std::vector<std::u16string> lines = read_lines(event);
+        const std::vector<std::u16string> lines = tamrel::test::read_text_lines(event.string());
         ASSERT_EQ(lines.size(), 2U) << host.output();
         EXPECT_NE(lines[0].find(u",Mask,TRIGGER,,,,"), std::u16string::npos) << platform::to_utf8(lines[0]);
         EXPECT_TRUE(lines[1].starts_with(u"$File,bbr_record_")) << platform::to_utf8(lines[1]);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/wire_fields.hpp"
 #include "tools/remote/bbr_records.hpp"
 #include "tools/remote/describe.hpp"
 #include "tools/remote/options.hpp"
@@ -25,21 +26,7 @@ namespace {
 using namespace tamrel::remote;
 using Bytes = std::vector<std::uint8_t>;
 
-// Little-endian fields appended one after another.
-struct Fields {
-    Bytes bytes;
-    Fields& i32(std::int32_t v) { return put(static_cast<std::uint32_t>(v), 4); }
-    Fields& i64(std::int64_t v) { return put(static_cast<std::uint64_t>(v), 8); }
-    Fields& f64(double v) { return put(std::bit_cast<std::uint64_t>(v), 8); }
-    Fields& zeros(std::size_t n) {
-        bytes.insert(bytes.end(), n, 0);
-        return *this;
-    }
-    Fields& put(std::uint64_t v, int n) {
-        for (int i = 0; i < n; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-        return *this;
-    }
-};
+using tamrel::test::Fields;
 
 // A datagram whose header states `length` (the payload's size unless given) and that carries
 // `payload` whole.

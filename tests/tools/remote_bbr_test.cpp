@@ -21,7 +21,9 @@
 #include "tests/support/child_process.hpp"
 #include "tests/support/eventually.hpp"
 #include "tests/support/port_offset.hpp"
+#include "tests/tools/remote_process.hpp"
 #include "tests/tools/scripted_instrument.hpp"
+#include "tests/tools/wire_fields.hpp"
 
 namespace {
 
@@ -32,21 +34,7 @@ using tamrel::test::Received;
 using tamrel::test::ScriptedInstrument;
 using tamrel::test::u32_bytes;
 
-// Little-endian fields appended one after another.
-struct Fields {
-    Bytes bytes;
-    Fields& i32(std::int32_t v) { return put(static_cast<std::uint32_t>(v), 4); }
-    Fields& i64(std::int64_t v) { return put(static_cast<std::uint64_t>(v), 8); }
-    Fields& f64(double v) { return put(std::bit_cast<std::uint64_t>(v), 8); }
-    Fields& zeros(std::size_t n) {
-        bytes.insert(bytes.end(), n, 0);
-        return *this;
-    }
-    Fields& put(std::uint64_t v, int n) {
-        for (int i = 0; i < n; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-        return *this;
-    }
-};
+using tamrel::test::Fields;
 
 // The 56-byte event request as the instrument reads it.
 Bytes event_record(std::int32_t type, std::int32_t index, std::int64_t position, double a = 0, double b = 0,
@@ -104,17 +92,10 @@ protected:
     std::uint16_t client_port() const { return static_cast<std::uint16_t>(comlib::kHostPort + offset_); }
 
     std::vector<std::string> remote_args(int timeout_s, const std::vector<std::string>& command) const {
-        std::vector<std::string> a = {"--port-offset", std::to_string(offset_), "--timeout", std::to_string(timeout_s)};
-        a.insert(a.end(), command.begin(), command.end());
-        return a;
+        return tamrel::test::remote_args(offset_, timeout_s, command);
     }
-    // Runs the client to its end; its exit code (-1 when it did not end).
     int run_remote(int timeout_s, const std::vector<std::string>& command, std::string& out, std::string& err) {
-        Process remote(TAMREL_REMOTE_PATH, remote_args(timeout_s, command));
-        const auto code = remote.wait_exit();
-        out = remote.output();
-        err = remote.errors();
-        return code.value_or(-1);
+        return tamrel::test::run_remote(offset_, timeout_s, command, out, err);
     }
 
     int offset_ = 0;

@@ -18,6 +18,7 @@
 #include "platform/text/utf.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/port_offset.hpp"
+#include "tests/tools/remote_process.hpp"
 #include "tests/tools/scripted_instrument.hpp"
 
 namespace {
@@ -55,17 +56,10 @@ protected:
     }
 
     std::vector<std::string> remote_args(int timeout_s, const std::vector<std::string>& command) const {
-        std::vector<std::string> a = {"--port-offset", std::to_string(offset_), "--timeout", std::to_string(timeout_s)};
-        a.insert(a.end(), command.begin(), command.end());
-        return a;
+        return tamrel::test::remote_args(offset_, timeout_s, command);
     }
-    // Runs the client to its end; its exit code (-1 when it did not end).
     int run_remote(int timeout_s, const std::vector<std::string>& command, std::string& out, std::string& err) {
-        Process remote(TAMREL_REMOTE_PATH, remote_args(timeout_s, command));
-        const auto code = remote.wait_exit();
-        out = remote.output();
-        err = remote.errors();
-        return code.value_or(-1);
+        return tamrel::test::run_remote(offset_, timeout_s, command, out, err);
     }
 
     // A simulated second-generation instrument over the drives folder root_/drives, which it
