@@ -12,10 +12,10 @@
 #include "comlib/files/capture_name.hpp"
 #include "comlib/files/file_names.hpp"
 #include "comlib/files/project_lines.hpp"
+#include "comlib/stream/capture_second.hpp"
 #include "platform/fs/drive_table.hpp"
 #include "platform/fs/file_ops.hpp"
 #include "platform/fs/find_files.hpp"
-#include "platform/text/format.hpp"
 #include "tamrelapi/tamrel_api.hpp"
 
 namespace comlib {
@@ -169,7 +169,7 @@ unsigned BlackBox::open_after(std::int32_t index) {
     const std::int32_t next = ring_.next_index(index);
     if (next < 0) return status::kRefused;
     close_current(false);
-    if (!sample_file_.reserve()) {
+    if (!sample_file_.reserve("tm-bbr-write")) {
         return log_status("black-box write stage", platform::Status(platform::Errc::no_space, "4 MiB stage"),
                           status::kRefused);
     }
@@ -244,14 +244,7 @@ void BlackBox::send_file_opened(std::int32_t index, std::int32_t available) {
 }
 
 void BlackBox::show_file_names(std::int32_t index) {
-    const std::u16string sample = ring_.sample_path(index);
-    const std::u16string sample_name = file_name(sample);
-    lines_.status(platform::format(u"R-IQW(%s)", sample_name));
-    lines_.status(platform::format(u"R-WPJ(%s)", file_name(ring_.project_path(index))));
-    lines_.set_static_text(TM_STATIC_CAPTURE_FILE, sample_name);
-    const std::u16string title = file_title(sample);
-    link_.to_host(TM_CMD_CAPTUREFILE, TM_RW_FILE_NAME, static_cast<unsigned>(title.size() * sizeof(char16_t)),
-                  title.data());
+    show_record_names(lines_, link_, ring_.sample_path(index), ring_.project_path(index));
 }
 
 Link::BlackBoxStatusRecord BlackBox::status_record() const {

@@ -38,7 +38,7 @@
 #include "comlib/storage/drives.hpp"
 #include "comlib/stream/capture_source.hpp"
 #include "comlib/stream/engine.hpp"
-#include "comlib/blackbox/ring_file_writer.hpp"
+#include "comlib/stream/staged_file_writer.hpp"
 #include "platform/fs/text_file_writer.hpp"
 #include "platform/status.hpp"
 
@@ -134,7 +134,7 @@ private:
     std::optional<unsigned> drive_;
 
     // The ring file being recorded (see Thread-safety).
-    RingFileWriter sample_file_;
+    StagedFileWriter sample_file_;
     platform::TextFileWriter project_file_;
     // The header of every ring file, fixed at start.
     unsigned header_rate_ = 0;

@@ -7,10 +7,10 @@
 #include "comlib/files/capture_name.hpp"
 #include "comlib/files/file_names.hpp"
 #include "comlib/files/project_lines.hpp"
+#include "comlib/stream/capture_second.hpp"
 #include "platform/fs/drive_table.hpp"
 #include "platform/fs/file.hpp"
 #include "platform/fs/file_ops.hpp"
-#include "platform/text/format.hpp"
 
 namespace comlib {
 namespace {
@@ -92,12 +92,7 @@ unsigned Recorder::start_record(const BoardPort& board) {
     std::u16string project;
     choose_names(sample, project);
     const std::u16string sample_name = file_name(sample);
-    lines_.status(platform::format(u"R-IQW(%s)", sample_name));
-    lines_.status(platform::format(u"R-WPJ(%s)", file_name(project)));
-    lines_.set_static_text(TM_STATIC_CAPTURE_FILE, sample_name);
-    const std::u16string title = file_title(sample);
-    link_.to_host(TM_CMD_CAPTUREFILE, TM_RW_FILE_NAME, static_cast<unsigned>(title.size() * sizeof(char16_t)),
-                  title.data());
+    show_record_names(lines_, link_, sample, project);
 
     const platform::DriveTable& drives = *env_.drives;
     auto sample_posix = drives.resolve(sample);

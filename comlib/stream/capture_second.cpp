@@ -1,7 +1,9 @@
 #include "comlib/stream/capture_second.hpp"
 
+#include "comlib/files/file_names.hpp"
 #include "comlib/stream/board_readings.hpp"
 #include "comlib/stream/second_meter.hpp"
+#include "platform/text/format.hpp"
 
 namespace comlib {
 namespace {
@@ -55,6 +57,17 @@ bool send_capture_event(const DataEvent& event, const BoardPort& board, SessionS
 void end_capture_run(Link& link, Engine& engine, CaptureSource& source) {
     source.note_fifo_overflows();
     send_run_losses(link, engine.runs().end());
+}
+
+void show_record_names(const HostLines& lines, Link& link, const std::u16string& sample_path,
+                       const std::u16string& project_path) {
+    const std::u16string sample_name = file_name(sample_path);
+    lines.status(platform::format(u"R-IQW(%s)", sample_name));
+    lines.status(platform::format(u"R-WPJ(%s)", file_name(project_path)));
+    lines.set_static_text(TM_STATIC_CAPTURE_FILE, sample_name);
+    const std::u16string title = file_title(sample_path);
+    link.to_host(TM_CMD_CAPTUREFILE, TM_RW_FILE_NAME, static_cast<unsigned>(title.size() * sizeof(char16_t)),
+                 title.data());
 }
 
 }  // namespace comlib

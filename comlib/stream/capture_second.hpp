@@ -9,6 +9,7 @@
 // send_capture_second() for the reporter thread.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "comlib/core/host_lines.hpp"
@@ -38,6 +39,12 @@ void send_capture_second(const DataEvent& event, const BoardPort& board, Session
 // the sample file failed); false for any other kind, which the caller handles.
 bool send_capture_event(const DataEvent& event, const BoardPort& board, SessionState& state, Link& link,
                         CaptureSource& source, const HostLines& lines);
+
+// The names of the recording now written, to the operator and the host: the lines "R-IQW(...)"
+// and "R-WPJ(...)" with the file names, the sample file's name in the file-name window, and its
+// title in packet 16/149.
+void show_record_names(const HostLines& lines, Link& link, const std::u16string& sample_path,
+                       const std::u16string& project_path);
 
 // A capture run's end, once its data threads stopped: the board's last FIFO overflow count, the
 // run ended in the engine's ledger, and the run-losses notice to the host.

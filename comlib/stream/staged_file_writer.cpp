@@ -1,11 +1,11 @@
-#include "comlib/blackbox/ring_file_writer.hpp"
+#include "comlib/stream/staged_file_writer.hpp"
 
 #include <algorithm>
 #include <cstring>
 
 namespace comlib {
 
-RingFileWriter::~RingFileWriter() {
+StagedFileWriter::~StagedFileWriter() {
     {
         std::lock_guard lock(mutex_);
         quit_ = true;
@@ -14,18 +14,18 @@ RingFileWriter::~RingFileWriter() {
     if (writer_.joinable()) writer_.join();
 }
 
-bool RingFileWriter::reserve() {
+bool StagedFileWriter::reserve(const char* thread_name) {
     for (platform::AlignedBuffer& stage : stages_) {
         if (stage.size() == kStageBytes) continue;
         auto made = platform::AlignedBuffer::allocate(kStageBytes);
         if (!made) return false;
         stage = std::move(*made);
     }
-    if (!writer_.joinable()) writer_ = platform::Thread::start_or_empty("tm-bbr-write", [this] { writer_loop(); });
+    if (!writer_.joinable()) writer_ = platform::Thread::start_or_empty(thread_name, [this] { writer_loop(); });
     return writer_.joinable();
 }
 
-void RingFileWriter::writer_loop() {
+void StagedFileWriter::writer_loop() {
     std::unique_lock lock(mutex_);
     while (true) {
         changed_.wait(lock, [this] { return quit_ || handed_ >= 0; });
@@ -41,7 +41,7 @@ void RingFileWriter::writer_loop() {
     }
 }
 
-platform::Status RingFileWriter::hand_over(std::size_t bytes) {
+platform::Status StagedFileWriter::hand_over(std::size_t bytes) {
     {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return handed_ < 0; });
@@ -55,13 +55,13 @@ platform::Status RingFileWriter::hand_over(std::size_t bytes) {
     return {};
 }
 
-platform::Status RingFileWriter::wait_idle() {
+platform::Status StagedFileWriter::wait_idle() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return handed_ < 0; });
     return error_;
 }
 
-platform::Status RingFileWriter::open(const std::string& posix_path) {
+platform::Status StagedFileWriter::open(const std::string& posix_path, platform::UnbufferedWriter::Open how) {
     (void)wait_idle();
     {
         std::lock_guard lock(mutex_);
@@ -69,13 +69,13 @@ platform::Status RingFileWriter::open(const std::string& posix_path) {
     }
     staged_ = 0;
     direct_ = true;
-    auto file = platform::UnbufferedWriter::open(posix_path, platform::UnbufferedWriter::Open::create_or_truncate);
+    auto file = platform::UnbufferedWriter::open(posix_path, how);
     if (!file) return file.status();
     file_ = std::move(*file);
     return {};
 }
 
-platform::Status RingFileWriter::write(const std::uint8_t* data, std::size_t bytes) {
+platform::Status StagedFileWriter::write(const std::uint8_t* data, std::size_t bytes) {
     if (direct_ && platform::is_io_aligned(data) && platform::is_io_aligned(bytes)) return file_.write(data, bytes);
     direct_ = false;
     while (bytes > 0) {
@@ -91,7 +91,7 @@ platform::Status RingFileWriter::write(const std::uint8_t* data, std::size_t byt
     return {};
 }
 
-platform::Status RingFileWriter::close(platform::CloseSync sync) {
+platform::Status StagedFileWriter::close(platform::CloseSync sync) {
     platform::Status result = wait_idle();
     if (staged_ > 0 && result) result = file_.write_tail(stages_[filling_].data(), staged_);
     staged_ = 0;

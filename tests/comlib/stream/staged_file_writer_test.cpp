@@ -1,4 +1,4 @@
-// The ring file writer on its own: pieces of any size and alignment, through both stages and
+// The staged file writer on its own: pieces of any size and alignment, through both stages and
 // the writer thread, end up in the file exactly, in order; a second file after the first.
 
 #include <gtest/gtest.h>
@@ -9,17 +9,17 @@
 #include <iterator>
 #include <vector>
 
-#include "comlib/blackbox/ring_file_writer.hpp"
+#include "comlib/stream/staged_file_writer.hpp"
 #include "platform/fs/aligned_buffer.hpp"
 
 namespace {
 
-using comlib::RingFileWriter;
+using comlib::StagedFileWriter;
 
-class RingFileWriterTest : public ::testing::Test {
+class StagedFileWriterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tamrel-ringwriter-XXXXXX";
+        char pattern[] = "/tmp/tamrel-stagedwriter-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         root_ = pattern;
         auto source = platform::AlignedBuffer::allocate(kSourceBytes);
@@ -38,18 +38,18 @@ protected:
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
-    static constexpr std::size_t kSourceBytes = 11 * RingFileWriter::kStageBytes / 2;  // 5.5 stages
+    static constexpr std::size_t kSourceBytes = 11 * StagedFileWriter::kStageBytes / 2;  // 5.5 stages
     std::filesystem::path root_;
     platform::AlignedBuffer source_;
 };
 
-TEST_F(RingFileWriterTest, PiecesOfAnySizeLandInOrderAndTheFileEndsAtTheLastByte) {
-    RingFileWriter writer;
-    ASSERT_TRUE(writer.reserve());
+TEST_F(StagedFileWriterTest, PiecesOfAnySizeLandInOrderAndTheFileEndsAtTheLastByte) {
+    StagedFileWriter writer;
+    ASSERT_TRUE(writer.reserve("tm-test-write"));
     // Aligned whole blocks first (written directly), then a cut at a sample, then pieces that
     // need the stages: odd sizes, whole blocks at an odd file offset, one larger than a stage.
     const std::vector<std::size_t> pieces = {1 << 20, 1 << 20, 123'456, (1 << 20) - 123'456, 1 << 20, 4, 4092,
-                                             RingFileWriter::kStageBytes + 12, 777, 3 << 20};
+                                             StagedFileWriter::kStageBytes + 12, 777, 3 << 20};
     std::size_t offset = 0;
     ASSERT_TRUE(writer.open((root_ / "a.iqw").string()));
     for (std::size_t piece : pieces) {
@@ -71,9 +71,9 @@ TEST_F(RingFileWriterTest, PiecesOfAnySizeLandInOrderAndTheFileEndsAtTheLastByte
     EXPECT_TRUE(std::equal(rest.begin(), rest.end(), source() + offset));
 }
 
-TEST_F(RingFileWriterTest, AFileThatCannotBeMadeIsAnErrorAndTheWriterStaysUsable) {
-    RingFileWriter writer;
-    ASSERT_TRUE(writer.reserve());
+TEST_F(StagedFileWriterTest, AFileThatCannotBeMadeIsAnErrorAndTheWriterStaysUsable) {
+    StagedFileWriter writer;
+    ASSERT_TRUE(writer.reserve("tm-test-write"));
     std::filesystem::create_directory(root_ / "dir.iqw");
     EXPECT_FALSE(writer.open((root_ / "dir.iqw").string()));
     ASSERT_TRUE(writer.open((root_ / "c.iqw").string()));

@@ -1,12 +1,12 @@
 #pragma once
-// RingFileWriter: the sample file of the ring file being recorded, written past the page cache
-// as a recording's is. A file switch falls on any sample, so after a switch the file's offsets
-// no longer line up with the ring's blocks and the pieces must be copied into aligned stages
-// before an unbuffered write. Two stages take turns: the recorder's thread fills one while the
-// writer thread writes the other, so the copy costs no disk time. Until the first piece that
-// needs a stage, aligned whole pieces go out directly, as a recording's blocks do. The file's
-// last, partial stage goes out as the unbuffered writer's tail, so the file ends at exactly the
-// bytes written.
+// StagedFileWriter: a sample file written past the page cache as a recording's is, for the
+// recorders that cut their files at second boundaries (the black-box ring, the event recorder).
+// A cut falls on any sample, so after one the file's offsets no longer line up with the ring's
+// blocks and the pieces must be copied into aligned stages before an unbuffered write. Two
+// stages take turns: the recorder's thread fills one while the writer thread writes the other,
+// so the copy costs no disk time. Until the first piece that needs a stage, aligned whole pieces
+// go out directly, as a recording's blocks do. The file's last, partial stage goes out as the
+// unbuffered writer's tail, so the file ends at exactly the bytes written.
 //
 // Thread-safety: open(), write() and close() are for the one thread that holds the recording
 // (the pop thread while it runs, else the mode controller's caller). The writer thread takes a
@@ -27,19 +27,22 @@
 
 namespace comlib {
 
-class RingFileWriter {
+class StagedFileWriter {
 public:
     static constexpr std::size_t kStageBytes = std::size_t{4} << 20;
 
-    RingFileWriter() = default;
-    ~RingFileWriter();
-    RingFileWriter(const RingFileWriter&) = delete;
-    RingFileWriter& operator=(const RingFileWriter&) = delete;
+    StagedFileWriter() = default;
+    ~StagedFileWriter();
+    StagedFileWriter(const StagedFileWriter&) = delete;
+    StagedFileWriter& operator=(const StagedFileWriter&) = delete;
 
-    // The two stages and the writer thread, once: false when either cannot be had.
-    bool reserve();
-    // Creates or truncates the file at `posix_path` for writing from its start.
-    platform::Status open(const std::string& posix_path);
+    // The two stages and the writer thread (named `thread_name`), once: false when either
+    // cannot be had.
+    bool reserve(const char* thread_name);
+    // Opens the file at `posix_path` for writing from its start: created or truncated, or with
+    // Open::existing one that must already be there (made exclusively by the caller).
+    platform::Status open(const std::string& posix_path,
+                          platform::UnbufferedWriter::Open how = platform::UnbufferedWriter::Open::create_or_truncate);
     bool is_open() const { return file_.is_open(); }
     platform::Status write(const std::uint8_t* data, std::size_t bytes);
     // Writes what is staged and closes; `sync` makes the data durable first.
