@@ -180,6 +180,7 @@ int run_command(const RemoteOptions& options, std::ostream& out, std::ostream& e
     if (c == "delete") return session.delete_file(a[0]);
     if (c == "drives") return session.drives();
     if (c == "bbr") return session.bbr(a);
+    if (c == "evt") return session.evt(a);
     if (c == "sweep") return session.sweep(optional_arg(a, 0));
     err << "tamrel-remote: unknown command " << c << std::endl;
     return kExitUsage;

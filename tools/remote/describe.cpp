@@ -5,6 +5,7 @@
 
 #include "platform/text/utf.hpp"
 #include "tools/remote/bbr_records.hpp"
+#include "tools/remote/evt_records.hpp"
 #include "tools/remote/records.hpp"
 
 namespace tamrel::remote {
@@ -57,6 +58,7 @@ std::string run_losses_text(const RunLossesNotice& n) {
 
 std::string body(const Packet& p) {
     if (const auto bbr = describe_bbr_notice(p)) return *bbr;
+    if (const auto evt = describe_evt_packet(p)) return *evt;
     if (is_raw_data(p)) {
         return "raw data chunk " + std::to_string(p.kind - TM_RW_RAW_FIRST) + ", " +
                std::to_string(p.payload.size()) + " bytes";

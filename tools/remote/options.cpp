@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 namespace tamrel::remote {
@@ -36,12 +37,16 @@ struct Arity {
     std::size_t most;
 };
 
+inline constexpr std::size_t kAnyCount = std::numeric_limits<std::size_t>::max();
+
 bool arity_of(const std::string& command, Arity& arity) {
     static const std::pair<const char*, Arity> table[] = {
         {"search", {0, 0}}, {"connect", {0, 0}}, {"disconnect", {0, 0}}, {"send", {1, 2}},
         {"line", {1, 1}},   {"record", {1, 1}},  {"play", {1, 2}},       {"list", {1, 1}},
         {"watch", {0, 0}},  {"copy", {1, 2}},    {"cancel", {0, 0}},     {"delete", {1, 1}},
         {"drives", {0, 0}}, {"bbr", {1, 4}},     {"sweep", {0, 1}},
+        // evt gen takes its text as any number of words.
+        {"evt", {1, kAnyCount}},
     };
     for (const auto& [name, a] : table) {
         if (command == name) {
@@ -166,7 +171,13 @@ std::string remote_usage() {
            "                     where the next spectrum lies; TYPE a mask name or 0..7 (TRIGGER)\n"
            "  bbr watch          print the black-box notices, mark an event at each trigger input\n"
            "  sweep [STEPS]      restart the running full-band preview's sweep, step it STEPS times (12)\n"
-           "bbr and sweep work in the connection the instrument has with this client's port (made by\n"
+           "  evt start|stop     start or stop event recording (second generation)\n"
+           "  evt config [T N]   set the event recorder's record time T (s) and save count N; without\n"
+           "                     them, have the instrument show them at its console\n"
+           "  evt ready          check the record drive and print the event recorder's sizes and budgets\n"
+           "  evt gen TEXT       generate an event named TEXT and wait for its notice\n"
+           "  evt watch          print the event recorder's notices until interrupted\n"
+           "bbr, evt and sweep work in the connection the instrument has with this client's port (made by\n"
            "connect, which leaves it when interrupted, or at the instrument's console): they neither\n"
            "connect nor disconnect, since a disconnect stops the recording or the preview.\n";
 }

@@ -4,7 +4,8 @@
 // print what arrives, failures and usage errors). Each command is a member; they are defined by
 // subject: commands.cpp (search, connection, console lines, record, play, list),
 // copy_command.cpp (copy, cancel), storage_commands.cpp (delete, drives), bbr_command.cpp (the
-// black-box recorder), sweep_command.cpp (the full-band sweep).
+// black-box recorder), evt_command.cpp (the event recorder), sweep_command.cpp (the full-band
+// sweep).
 //
 // Thread-safety: run from the main thread only (a command may start the link's keep-alive
 // thread, which it stops before returning).
@@ -61,6 +62,8 @@ public:
     int drives();
     // `args`: the action (start, stop, event, watch) and its arguments.
     int bbr(const std::vector<std::string>& args);
+    // `args`: the action (start, stop, config, ready, gen, watch) and its arguments.
+    int evt(const std::vector<std::string>& args);
     int sweep(const std::optional<std::string>& steps_text);
 
 private:
@@ -98,6 +101,19 @@ private:
     int wait_event_saved(std::int32_t file_index);
     void mark_trigger(const std::optional<BbrSpectrumInfo>& newest);
     platform::Status send_event(const BbrEventRequest& request);
+
+    // The event recorder's exchanges (evt_command.cpp).
+    // Checks that the instrument answers this client and is of the second generation, then
+    // starts the keep-alives; kExitOk, or the failure's exit status.
+    int evt_attached(const std::string& what);
+    // Prints packets until `id` is acknowledged (then `on_ack` decides), refused, or an error
+    // report or the timeout ends the wait.
+    int evt_acknowledged(std::uint32_t id, const std::string& what, const std::function<int(const Packet&)>& on_ack);
+    int evt_record(std::uint32_t id, const std::string& what, const std::string& done);
+    int evt_config(const std::vector<std::string>& args);
+    int evt_ready();
+    int evt_gen(const std::vector<std::string>& args);
+    int evt_watch();
 
     // The full-band sweep's exchanges (sweep_command.cpp).
     int restart_sweep(std::uint32_t row, const SweepPlan& plan);
