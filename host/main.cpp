@@ -207,10 +207,8 @@ int main(int argc, char** argv) {
             session->DecreaseExpireCount();
             run_end_watch.tick(*session, out);
             std::string trigger_notice;
-            if (auto mark = trigger_watch.tick(*session, trigger_notice)) {
-                out.push(trigger_notice);
-                pending.add(*mark);
-            }
+            if (auto mark = trigger_watch.tick(*session, trigger_notice)) pending.add(*mark);
+            if (!trigger_notice.empty()) out.push(trigger_notice);
             for (const std::uint32_t drive : drive_watch.removed_since_last_look()) {
                 out.push(std::string("Drive ") + static_cast<char>('A' + drive) + ": removed");
                 session->ExternalDriveRemoved(static_cast<_TmDriveLetterType_e>(drive));

@@ -211,7 +211,7 @@ unsigned BlackBox::save_event(std::int32_t last, std::int32_t& event_number) {
     if (written) {
         written = file->write(event_file_first_line(group->mark, keep, file_name(ring_.project_path(group->mark.file_index))));
         for (const std::int32_t member : group->files) {
-            if (written) written = file->write(event_file_member_line(file_name(ring_.project_path(member))));
+            if (written) written = file->write(set_member_line(file_name(ring_.project_path(member))));
         }
         const platform::Status closed = file->close();
         if (written) written = closed;

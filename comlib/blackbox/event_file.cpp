@@ -43,10 +43,6 @@ std::u16string event_file_first_line(const EventMark& mark, std::int32_t keep, s
     return line;
 }
 
-std::u16string event_file_member_line(std::u16string_view project_name) {
-    return platform::format(u"%s,%s,\r\n", key_text(black_box_list_keys()[TM_BBL_KEY_FILE]), project_name);
-}
-
 EventMark decode_event_request(const std::array<std::uint8_t, kEventRequestBytes>& bytes) {
     const auto i32 = [&](std::size_t at) {
         std::uint32_t v = 0;

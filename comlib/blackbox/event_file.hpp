@@ -20,6 +20,5 @@
 namespace comlib {
 
 std::u16string event_file_first_line(const EventMark& mark, std::int32_t keep, std::u16string_view event_name);
-std::u16string event_file_member_line(std::u16string_view project_name);
 
 }  // namespace comlib

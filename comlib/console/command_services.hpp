@@ -16,6 +16,7 @@
 #include "comlib/core/session_env.hpp"
 #include "comlib/core/session_state.hpp"
 #include "comlib/device/device_opening.hpp"
+#include "comlib/events/event_recorder.hpp"
 #include "comlib/gps/gps_port.hpp"
 #include "comlib/mode/mode_controller.hpp"
 #include "comlib/notify/periodic.hpp"
@@ -41,6 +42,7 @@ struct Services {
     Engine& engine;
     Recorder& recorder;
     BlackBox& black_box;
+    EventRecorder& events;
     Player& player;
     ModeController& modes;
     Periodic& periodic;
@@ -50,8 +52,10 @@ struct Services {
     const CTamrelAPI& dev() const { return *env.device; }
     // The port of the generation a command belongs to.
     const BoardPort& board(bool second_generation) const { return engine.ports().of(second_generation); }
-    // True while a recording (single or black-box) writes the file or folder at `path`.
-    bool is_writing(const std::u16string& path) const { return recorder.is_writing(path) || black_box.is_writing(path); }
+    // True while a recording (single, black-box or event) writes the file or folder at `path`.
+    bool is_writing(const std::u16string& path) const {
+        return recorder.is_writing(path) || black_box.is_writing(path) || events.is_writing(path);
+    }
 };
 
 struct Command {

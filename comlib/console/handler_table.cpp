@@ -77,6 +77,10 @@ CommandHandler command_handler(std::size_t row) {
         table[TM_CMD_EXTCLK] = &cmd_extclk;
         table[TM_CMD_TRIGGER] = &cmd_trigger;
         table[TM_CMD_MODECHANGE] = &cmd_modechange;
+        table[TM_CMD_EVTRECORD_START] = &cmd_evtrecord;
+        table[TM_CMD_EVTCONFIG] = &cmd_evtconfig;
+        table[TM_CMD_EVTREADY] = &cmd_evtready;
+        table[TM_CMD_EVTGEN] = &cmd_evtgen;
         return table;
     }();
     return row < TM_CONSOLE_CMD_COUNT ? kHandlers[row] : nullptr;

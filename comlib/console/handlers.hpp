@@ -33,6 +33,10 @@ void cmd_bbrrecord(const Command& c);
 void cmd_t2bbrrecord(const Command& c);
 void cmd_bbrset(const Command& c);
 void cmd_bbrevent(const Command& c);
+void cmd_evtrecord(const Command& c);
+void cmd_evtconfig(const Command& c);
+void cmd_evtready(const Command& c);
+void cmd_evtgen(const Command& c);
 
 // ---- The full-band preview and its sweep (full_band_commands.cpp).
 void cmd_fullbandpreview(const Command& c);

@@ -15,6 +15,7 @@
 
 #include "comlib/core/export.hpp"
 #include "comlib/core/ports.hpp"
+#include "platform/sys/time.hpp"
 
 class CTamrelAPI;
 class CPLXIO;
@@ -39,13 +40,15 @@ public:
     virtual bool source_allowed(std::uint32_t address_be) const = 0;
 };
 
-// Milliseconds, for the periodic threads and the settle waits of the board.
+// Milliseconds, for the periodic threads and the settle waits of the board, and the local
+// calendar time the event recorder names its files after.
 class Clock {
 public:
     virtual ~Clock() = default;
     // A wrapping millisecond tick; compare with platform::tick_elapsed.
     virtual std::uint32_t tick_ms() const = 0;
     virtual void sleep_ms(std::uint32_t ms) const = 0;
+    virtual platform::LocalTime local_time() const { return platform::local_time(); }
 };
 
 // The command that asks the operating system to look for disks again (the host's

@@ -86,16 +86,6 @@ struct Tm2LimitSet {
     std::uint32_t fullband_stop_min = 0, fullband_stop_max = 0;    // Hz
 };
 
-// The event recorder's configuration.
-struct Tm2EvtRecordConfig {
-    int start_year = 0, start_month = 0, start_day = 0, start_hour = 0;
-    std::uint32_t record_time_s = 0;
-    std::uint64_t bytes_per_file = 0;
-    std::uint32_t save_count = 0;
-    std::uint64_t total_bytes = 0;
-    std::uint32_t keep_count = 0;
-};
-
 // The result of the integer power sums: lane 0 sums the squares of the first component of every
 // sample, lane 1 those of the second.
 struct alignas(16) TmIQPowerSum_t {

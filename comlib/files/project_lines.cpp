@@ -25,3 +25,7 @@ std::u16string second_lines(float gain_db, double power_db, int second, std::u16
     platform::format_to(lines, u"%s", gps_sentence);
     return lines;
 }
+
+std::u16string set_member_line(std::u16string_view project_name) {
+    return platform::format(u"%s,%s,\r\n", key_text(black_box_list_keys()[TM_BBL_KEY_FILE]), project_name);
+}

@@ -22,6 +22,10 @@ inline constexpr std::u16string_view kGpsLinePrefix = u"$GPRMC";
 std::u16string project_header_line(std::u16string_view sample_name, unsigned iq_rate,
                                    bool second_generation, unsigned centre_hz, int agc);
 
+// A member line of a recording set (a black-box or an event recorder's event file):
+// "$File,NAME.wpj,\r\n" with the member's project-file name.
+std::u16string set_member_line(std::u16string_view project_name);
+
 // "$GAIN,%.1f,POWER,%.1f,,,TIME,%d\r\n".
 std::u16string gain_line(float gain_db, double power_db, int second);
 

@@ -148,7 +148,8 @@ struct EventLineOne {
 };
 
 // Line 1 of an event recorder's event file: "$Ver" and "Total" with their values, and the
-// event text, the first other field once both have been read.
+// event text, the first other field once both have been read. The recorder writes an empty text
+// when the event was given none, so the text may be missing.
 std::optional<EventLineOne> event_line_one(std::u16string_view line) {
     const std::vector<std::u16string_view> fields = non_empty_fields(line);
     std::bitset<TM_ERC_KEY_COUNT> seen;
@@ -168,7 +169,7 @@ std::optional<EventLineOne> event_line_one(std::u16string_view line) {
         if (*key == TM_ERC_KEY_TOTAL) result.total = text_to_int32(value);
         seen.set(*key);
     }
-    if (!seen.all() || !has_text) return std::nullopt;
+    if (!seen.all()) return std::nullopt;
     return result;
 }
 
@@ -236,7 +237,9 @@ bool read_event_set(const platform::DriveTable& drives, std::uint32_t tag,
     if (!count_matches(head->total, set.members())) return false;
 
     _TmFileInfo_t& description = set.description();
-    if (!set_file_info_name(description.ProjectName, fit_name(head->text))) return false;
+    // An event without a text is named by its event file.
+    const std::u16string name = head->text.empty() ? file_name(event_path) : std::u16string(head->text);
+    if (!set_file_info_name(description.ProjectName, fit_name(name))) return false;
     description.Kind = TM_FILE_KIND_EVENT;
     description.TimeStamp = name_time_stamp(first_member);
     set.commit(out, list);

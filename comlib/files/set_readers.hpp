@@ -27,9 +27,10 @@ bool read_black_box_set(const platform::DriveTable& drives, std::uint32_t tag,
                         const std::u16string& event_path, const HeaderRanges& ranges,
                         _TmFileInfo_t& out, std::vector<TmPlayListEntry>* list);
 
-// An event recorder's event file: line 1 must carry "$Ver", "Total" and the event text, and the
-// lines that begin with "$File" must name exactly Total readable members. The description has
-// kind 5, the event text as its project name and the time stamp of the first member's name.
+// An event recorder's event file: line 1 must carry "$Ver" and "Total" (then the event text, if
+// the event has one), and the lines that begin with "$File" must name exactly Total readable
+// members. The description has kind 5, the event text (or, without one, the event file's name)
+// as its project name and the time stamp of the first member's name.
 bool read_event_set(const platform::DriveTable& drives, std::uint32_t tag,
                     const std::u16string& event_path, const HeaderRanges& ranges,
                     _TmFileInfo_t& out, std::vector<TmPlayListEntry>* list);

@@ -90,9 +90,17 @@ unsigned ModeController::start(const BoardPort& board, TmMode_e mode) {
         say(mode == TM_MODE_RECORD_PREVIEW ? words.preview_started : words.full_band_started);
         return 0;
     case TM_MODE_HDRADIO:
+        if (!board.second()) return 0;  // a second-generation mode: nothing to start on the first
+        return status::kRefused;        // HD Radio playback is not built yet
     case TM_MODE_EVENT_RECORD:
-        if (!board.second()) return 0;  // second-generation modes: nothing to start on the first
-        return status::kRefused;        // HD Radio playback and the event recorder are not built yet
+        if (!board.second()) return 0;
+        result = events_.start(board);
+        if (result == 0) {
+            link_.ack(0, TM_CMD_EVTRECORD_START);
+            state_.set_run_status(status::kRunRecording);
+        }
+        lines_.status(u"Tm2EvtRecordStart");
+        return result;
     case TM_MODE_PLAY:
         board.play_output(true);
         result = player_.start(board);
@@ -140,13 +148,15 @@ unsigned ModeController::stop(const BoardPort& board, TmMode_e mode) {
         if (words.play_preview_stopped != nullptr) lines_.status(words.play_preview_stopped);
         break;
     case TM_MODE_RECORD_PREVIEW: finish_preview(board, words.preview_stop, words.record_preview_stopped); break;
-    case TM_MODE_BBR_RECORD: finish_record(board, words.bbr_record_stop, words.bbr_record_stopped, true); break;
+    case TM_MODE_BBR_RECORD:
+        finish_record(board, words.bbr_record_stop, words.bbr_record_stopped, Files::black_box);
+        break;
     case TM_MODE_FULL_BAND_PREVIEW: finish_preview(board, words.preview_stop, words.full_band_stopped); break;
     case TM_MODE_HDRADIO:
         if (words.hd_radio_stopped != nullptr) lines_.status(words.hd_radio_stopped);
         break;
     case TM_MODE_EVENT_RECORD:
-        if (board.second()) finish_record(board, TM_CMD_EVTRECORD_STOP, u"Tm2EvtRecordStop");
+        if (board.second()) finish_record(board, TM_CMD_EVTRECORD_STOP, u"Tm2EvtRecordStop", Files::events);
         break;
     case TM_MODE_INIT:
         break;
@@ -156,14 +166,14 @@ unsigned ModeController::stop(const BoardPort& board, TmMode_e mode) {
 }
 
 void ModeController::finish_record(const BoardPort& board, TM_CMD_ID_e packet, const char16_t* status_line,
-                                   bool black_box) {
+                                   Files files) {
     const bool line_first = kModeWords[board.generation()].record_line_before_close;
     recorder_.stop_capture(board);
     if (line_first) lines_.status(status_line);
-    if (black_box) {
-        black_box_.close_files();
-    } else {
-        recorder_.close_files();
+    switch (files) {
+    case Files::recording: (void)recorder_.close_files(); break;
+    case Files::black_box: black_box_.close_files(); break;
+    case Files::events: events_.close_files(); break;
     }
     recorder_.prepare_next_names();
     send_mode_packet(packet);
@@ -229,6 +239,7 @@ void ModeController::begin_data_threads(const BoardPort& board) {
     case TM_MODE_RECORD_PREVIEW:
     case TM_MODE_FULL_BAND_PREVIEW: (void)recorder_.launch(board, state_.mode.load()); break;
     case TM_MODE_BBR_RECORD: (void)black_box_.launch(board); break;
+    case TM_MODE_EVENT_RECORD: (void)events_.launch(board); break;
     case TM_MODE_HDRADIO:
         // HD Radio playback keeps its own byte counts; its data path arrives with it.
         player_.position().hd_radio_bytes_per_second.store(state_.settings.get(&_TmSettingBlock_t::HDRadioIQRate) *

@@ -23,6 +23,7 @@
 #include "comlib/blackbox/black_box.hpp"
 #include "comlib/core/host_lines.hpp"
 #include "comlib/core/session_state.hpp"
+#include "comlib/events/event_recorder.hpp"
 #include "comlib/play/player.hpp"
 #include "comlib/record/recorder.hpp"
 #include "comlib/remote/link.hpp"
@@ -34,7 +35,7 @@ namespace comlib {
 class ModeController {
 public:
     ModeController(SessionState& state, const HostLines& lines, Link& link, Drives& drives, Engine& engine,
-                   Recorder& recorder, BlackBox& black_box, Player& player)
+                   Recorder& recorder, BlackBox& black_box, EventRecorder& events, Player& player)
         : state_(state),
           lines_(lines),
           link_(link),
@@ -42,6 +43,7 @@ public:
           engine_(engine),
           recorder_(recorder),
           black_box_(black_box),
+          events_(events),
           player_(player) {}
 
     // action: 0 stop, 1 start, 2 pause, 3 resume, and on the second generation's port also 4
@@ -73,9 +75,10 @@ private:
     unsigned resume_play(const BoardPort& board, TmMode_e mode);
     unsigned pause_hd_radio(const BoardPort& board);
     unsigned resume_hd_radio(const BoardPort& board, TmMode_e mode);
-    // `black_box`: the files to close are the black box's ring file, not a recording's.
+    // Whose files the record-finish sequence closes.
+    enum class Files { recording, black_box, events };
     void finish_record(const BoardPort& board, TM_CMD_ID_e packet, const char16_t* status_line,
-                       bool black_box = false);
+                       Files files = Files::recording);
     void finish_preview(const BoardPort& board, TM_CMD_ID_e packet, const char16_t* status_line);
 
     SessionState& state_;
@@ -85,6 +88,7 @@ private:
     Engine& engine_;
     Recorder& recorder_;
     BlackBox& black_box_;
+    EventRecorder& events_;
     Player& player_;
     std::mutex mutex_;
     // Set when a record request found the drive nearly full and started a record preview in

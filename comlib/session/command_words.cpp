@@ -30,7 +30,7 @@ constexpr std::array kRowsWithForms = {
     TM_CMD_FILELIST,         TM_CMD_STORAGE,        TM_CMD_DRIVE,           TM_CMD_COPYDSTDRIVE,
     TM_CMD_BBRRECORD_START,  TM_CMD_T2BBRRECORD_START, TM_CMD_BBRSET,       TM_CMD_BBREVENT,
     TM_CMD_FULLBANDPREVIEW_START, TM_CMD_T2FULLBANDPREVIEW_START, TM_CMD_FULLBANDREQUEST,
-    TM_CMD_T2FULLBANDREQUEST,
+    TM_CMD_T2FULLBANDREQUEST, TM_CMD_EVTRECORD_START, TM_CMD_EVTCONFIG,
 };
 
 // Collects the status lines of one call; only the calling thread writes to it.
@@ -61,8 +61,8 @@ std::vector<std::u16string> console_forms(CTamrelComMFC& session, std::u16string
     HostLines lines;
     lines.set_main_window(&window);
     const Services& s = parts_of(session).services;
-    Services probe{s.env,      s.state,     lines,    s.queue, s.link,     s.drives,   s.monitor, s.copier,
-                   s.engine,   s.recorder,  s.black_box, s.player, s.modes, s.periodic, s.device, s.gps};
+    Services probe{s.env,      s.state,     lines,    s.queue,  s.link,  s.drives,   s.monitor, s.copier, s.engine,
+                   s.recorder, s.black_box, s.events, s.player, s.modes, s.periodic, s.device,  s.gps};
     const std::u16string line = std::u16string(word) + u" ?";
     const std::u16string_view text = line;
     handler(Command{text, text.substr(0, word.size()), word.size(), static_cast<TM_CMD_ID_e>(row), probe});

@@ -76,7 +76,7 @@ void SessionParts::flag_init() {
     player.offset_gain_work.store(0);
     player.offset_gain_dac.store(0);
     device.reset_limits();
-    events.reset(s.get(&S::RecordIQRate));
+    events.init();
     drives.update_size();
 }
 

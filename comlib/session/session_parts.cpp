@@ -3,6 +3,8 @@
 
 #include "comlib/session/session_parts.hpp"
 
+#include <algorithm>
+
 #include "tamrelapi/plx_io.hpp"
 #include "tamrelapi/tamrel_api.hpp"
 
@@ -31,16 +33,24 @@ SessionParts::SessionParts(const SessionEnv& environment)
       capture(env, state, engine),
       recorder(env, state, lines, link, drives, engine, capture),
       black_box(env, state, lines, link, drives, engine, capture),
+      events(env, state, lines, link, drives, engine, capture),
       player(env, state, lines, link, engine),
-      modes(state, lines, link, drives, engine, recorder, black_box, player),
+      modes(state, lines, link, drives, engine, recorder, black_box, events, player),
       periodic(env, state, lines, queue, link, drives, engine, player, modes, stop),
       gps(env, state),
       device(env, state, lines, drives, engine, player, gps, [this] { begin_threads(); }),
-      services{env,     state,    lines, queue,  link,   drives, monitor, copier,
-               engine,  recorder, black_box, player, modes, periodic, device, gps},
+      services{env,    state,     lines,  queue,  link,  drives,   monitor, copier, engine,
+               recorder, black_box, events, player, modes, periodic, device,  gps},
       console(services, stop) {
     flag_init();
     black_box.init(true);
+    // The event recorder's configuration is the black box's setting too: record time per file
+    // and, as far as the black box's event notice holds, the recordings kept per event.
+    events.set_config_copy([this](const _TmEvtRecordConfig_t& config) {
+        (void)black_box.set_setting(_TmBBRSetting_t{static_cast<std::int32_t>(config.record_time),
+                                                    std::min<std::int32_t>(static_cast<std::int32_t>(config.save_cnt),
+                                                                           kMaxKeepCount)});
+    });
     link.set_black_box_status([this] { return black_box.status_record(); });
     (void)engine.allocate_ring();
     queue.clear();
@@ -52,6 +62,7 @@ SessionParts::~SessionParts() {
     // A recording still open when the session ends keeps what it wrote.
     recorder.close_files();
     black_box.close_files();
+    events.close_files();
     engine.free_ring();
     queue.clear();
 }
@@ -107,11 +118,12 @@ void SessionParts::join_threads() {
 
 std::optional<unsigned> SessionParts::recording_drive() const {
     if (auto drive = recorder.recording_drive()) return drive;
-    return black_box.recording_drive();
+    if (auto drive = black_box.recording_drive()) return drive;
+    return events.recording_drive();
 }
 
 bool SessionParts::is_writing(const std::u16string& windows_path) const {
-    return recorder.is_writing(windows_path) || black_box.is_writing(windows_path);
+    return recorder.is_writing(windows_path) || black_box.is_writing(windows_path) || events.is_writing(windows_path);
 }
 
 std::optional<double> SessionParts::recording_backlog() const {
@@ -146,6 +158,7 @@ void SessionParts::power_off() {
     join_threads();
     recorder.close_files();
     black_box.close_files();
+    events.close_files();
     engine.free_ring();
     queue.clear();
 }

@@ -4,7 +4,7 @@
 // CTamrelComMFC owns one and forwards every member to it.
 //
 // Components depend downward only (docs/coding.md): core ← files ← remote ← storage ← stream ←
-// record, play, blackbox ← mode ← notify ← gps, device, events ← console ← session.
+// record, play, blackbox, events ← mode ← notify, device ← console ← session.
 //
 // Thread-safety: construction, begin_threads(), terminate_threads(), join_threads() and
 // power_off() are for the host's thread. Each component states its own rules.
@@ -21,7 +21,7 @@
 #include "comlib/core/session_state.hpp"
 #include "comlib/core/stop_signal.hpp"
 #include "comlib/device/device_opening.hpp"
-#include "comlib/events/event_config.hpp"
+#include "comlib/events/event_recorder.hpp"
 #include "comlib/gps/gps_port.hpp"
 #include "comlib/mode/mode_controller.hpp"
 #include "comlib/notify/periodic.hpp"
@@ -54,7 +54,7 @@ struct SessionParts {
     unsigned running_threads() const;
     // While a recording runs, how full its block queue is (0 to 1): the copy worker gives way.
     std::optional<double> recording_backlog() const;
-    // The drive a recording (single or black-box) writes to; none while none is open.
+    // The drive a recording (single, black-box or event) writes to; none while none is open.
     std::optional<unsigned> recording_drive() const;
     // True while a recording writes the file or folder at `windows_path`.
     bool is_writing(const std::u16string& windows_path) const;
@@ -74,12 +74,12 @@ struct SessionParts {
     CaptureSource capture;
     Recorder recorder;
     BlackBox black_box;
+    EventRecorder events;
     Player player;
     ModeController modes;
     Periodic periodic;
     GpsPort gps;
     DeviceOpening device;
-    EventConfig events;
     Services services;
     Console console;
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "comlib/blackbox/black_box_types.hpp"
+#include "comlib/events/event_types.hpp"
 #include "comlib/core/packet.hpp"
 #include "comlib/core/settings_block.hpp"
 #include "comlib/core/types.hpp"
@@ -211,6 +212,28 @@ public:
     // Keeps the group that closes at ring file `index` and writes its event file: 0, 4096 or 6917.
     unsigned TmSaveEventFile(int index);
     std::u16string TmGetBlackBoxMaskTypeString(int mask_type) const;
+
+    // ---- The event recorder (second generation) --------------------------------------------
+    // 0, or 6918 (nothing stored) outside record time 1..86400 s and save count 1..1000. The
+    // values become the black-box setting too (the keep count at most 5).
+    unsigned Tm2EvtRecordSetConfig(_TmEvtRecordConfig_t config);
+    unsigned Tm2EvtRecordGetConfig(_TmEvtRecordConfig_t& config) const;
+    // Drive check, preparation and the ready information to the host (129, kind 2): 0, or 6918
+    // while a mode runs.
+    unsigned Tm2EvtRecord_Ready();
+    unsigned Tm2EvtRecord_ReadyInfo(_TmEvtRecordReadyInfo_t* info) const;
+    void Tm2EvtRecordCheckDrive(_TmDriveLetterType_e drive);
+    unsigned Tm2EvtRecord_InitConfig();
+    // The EVENT_RECORD start as the mode controller makes it: 0 or the status that failed.
+    unsigned Tm2EvtRecord();
+    // The recorder's steps; while EVENT_RECORD runs they belong to its data threads.
+    unsigned Tm2EvtRecordNextFileHandleReady();
+    unsigned Tm2EvtRecordNextFileName();
+    unsigned Tm2EvtRecord_StartTime();
+    // 0, or 4096 outside EVENT_RECORD, while an event is pending or when the event budget
+    // holds no event.
+    unsigned Tm2EvtRecord_EventGen();
+    unsigned Tm2EvtRecord_SaveEventFile();
 
     // ---- Storage: drives and the file copy worker -----------------------------------------
     void TmCheckDrive(_TmDriveLetterType_e drive);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <thread>
 
 #include <sys/time.h>
@@ -30,6 +31,23 @@ LocalTime local_time_of(std::chrono::system_clock::time_point when) {
     result.second = parts.tm_sec;
     result.millisecond = static_cast<int>(duration_cast<milliseconds>(since_epoch - whole).count());
     result.day_of_week = parts.tm_wday;
+    return result;
+}
+
+std::optional<LocalTime> local_time_after(const LocalTime& start, std::int64_t seconds) {
+    std::tm parts{};
+    parts.tm_year = start.year - 1900;
+    parts.tm_mon = start.month - 1;
+    parts.tm_mday = start.day;
+    parts.tm_hour = start.hour;
+    parts.tm_min = start.minute;
+    parts.tm_sec = start.second;
+    parts.tm_isdst = -1;  // the system decides whether daylight saving applies
+    const std::time_t begin = std::mktime(&parts);
+    if (begin == static_cast<std::time_t>(-1)) return std::nullopt;
+    const auto when = std::chrono::system_clock::from_time_t(begin) + std::chrono::seconds(seconds);
+    LocalTime result = local_time_of(when);
+    if (result.year == 0) return std::nullopt;
     return result;
 }
 

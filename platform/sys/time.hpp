@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace platform {
 
@@ -23,6 +24,11 @@ struct LocalTime {
 LocalTime local_time();
 // The local time of `when`; all fields 0 when the system cannot convert it.
 LocalTime local_time_of(std::chrono::system_clock::time_point when);
+
+// The local time `seconds` after the local time `start` (seconds counted on the clock, so an hour
+// the clock repeats or skips for daylight saving counts as it passes; whether daylight saving
+// applies at `start` is decided by the system). None when the system cannot convert the time.
+std::optional<LocalTime> local_time_after(const LocalTime& start, std::int64_t seconds);
 
 // Milliseconds since an arbitrary start, modulo 2^32. Compare ticks only through
 // tick_elapsed(), which stays right across the wrap.

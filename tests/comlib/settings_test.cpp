@@ -133,12 +133,9 @@ TEST_F(SettingsTest, LimitSetAndEventRecorderStartFromTheirDefaults) {
     EXPECT_EQ(limits.fullband_stop_max, 1'000'000'000U);
     EXPECT_EQ(limits.freq_min, 100'000U);
     EXPECT_EQ(limits.freq_max, 2'700'000'000U);
-    const Tm2EvtRecordConfig evt = comlib::parts_of(*session_).events.get();
-    EXPECT_EQ(evt.start_year, 2015);
-    EXPECT_EQ(evt.start_hour, 9);
-    EXPECT_EQ(evt.bytes_per_file, 60'000'000ULL * 4 * 60);  // more than 32 bits hold
-    EXPECT_EQ(evt.total_bytes, evt.bytes_per_file * 3);
-    EXPECT_EQ(evt.keep_count, 3U);
+    const _TmEvtRecordConfig_t evt = comlib::parts_of(*session_).events.config();
+    EXPECT_EQ(evt.record_time, 60U);
+    EXPECT_EQ(evt.save_cnt, 3U);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "comlib/blackbox/event_file.hpp"
+#include "comlib/files/project_lines.hpp"
 
 namespace {
 
@@ -58,7 +59,7 @@ TEST(EventFileTest, AMeasurementThatIsNotANumberWritesZeroRatherThanAnythingUnde
 }
 
 TEST(EventFileTest, AMemberLineNamesTheProjectFile) {
-    EXPECT_EQ(comlib::event_file_member_line(u"bbr_record_0006.wpj"), u"$File,bbr_record_0006.wpj,\r\n");
+    EXPECT_EQ(set_member_line(u"bbr_record_0006.wpj"), u"$File,bbr_record_0006.wpj,\r\n");
 }
 
 TEST(EventFileTest, TheRemoteRequestIsReadFromItsFixedOffsets) {

@@ -246,8 +246,8 @@ TEST_F(SetReadersTest, EventSetsAcceptedOrRefused) {
          u"$Ver,1,Total,3,e,\r\n\r\nnote,$File,bbr_record_0000.wpj\r\n" + kWevMembers, true},
         {"Total below the members", u"$Ver,1,Total,2,e,\r\n" + kWevMembers, false},
         {"Total above the members", u"$Ver,1,Total,4,e,\r\n" + kWevMembers, false},
-        {"no event text", u"$Ver,1,Total,3,,\r\n" + kWevMembers, false},
-        {"text only before the pairs", u"e,$Ver,1,Total,3\r\n" + kWevMembers, false},
+        {"no event text", u"$Ver,1,Total,3,,\r\n" + kWevMembers, true},
+        {"text only before the pairs", u"e,$Ver,1,Total,3\r\n" + kWevMembers, true},
         {"no $Ver", u"Total,3,e\r\n" + kWevMembers, false},
         {"no Total", u"$Ver,1,e\r\n" + kWevMembers, false},
         {"member through ..", u"$Ver,1,Total,1,e\r\n$File,..\\Record\\20170315_142501.wpj\r\n", false},
@@ -263,6 +263,11 @@ TEST_F(SetReadersTest, EventSetsAcceptedOrRefused) {
             EXPECT_TRUE(earlier_kept()) << c.what;
         }
     }
+}
+
+TEST_F(SetReadersTest, EventWithoutTextIsNamedByItsEventFile) {
+    ASSERT_TRUE(read_wev(u"20170315_142530.wev", u"$Ver,1,Total,3,,\r\n" + kWevMembers));
+    EXPECT_EQ(file_info_name(info_.ProjectName), u"20170315_142530.wev");
 }
 
 TEST_F(SetReadersTest, LongEventTextIsCutToTheNameField) {
