@@ -12,7 +12,8 @@
 namespace comlib {
 namespace {
 
-// An event file of the recorder holds one line per member; a longer file is not its own.
+// An event file of the recorder holds one line per member and line 1: reading stops after this
+// many lines, so a file that is not the recorder's costs a bounded read.
 constexpr std::size_t kMaxEventFileLines = kMaxEventSaveCount + 16;
 
 // The files of the recorder's own names with extension `extension` in `folder`, by name.

@@ -7,6 +7,11 @@
 namespace comlib {
 
 std::u16string event_file_first_line(std::uint32_t members, std::u16string_view text) {
+    if (text.size() > kMaxEventTextUnits) {
+        std::size_t keep = kMaxEventTextUnits;
+        if (text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) --keep;  // never half a pair
+        text = text.substr(0, keep);
+    }
     std::u16string clean(text);
     for (char16_t& c : clean) {
         if (c < 0x20 || c == 0x7F) c = u' ';

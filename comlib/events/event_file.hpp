@@ -5,6 +5,7 @@
 //
 // Thread-safety: free functions without state; safe from any thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -15,8 +16,11 @@
 namespace comlib {
 
 // Line 1. The text is the operator's: a line break or other control character in it would end
-// the line and let the text add lines of its own, so each becomes a space. Member lines are
+// the line and let the text add lines of its own, so each becomes a space; and a reader takes a
+// line in pieces of 1,023 units, so a longer text would be read as lines of its own too: it is
+// cut to kMaxEventTextUnits (never inside a surrogate pair). Member lines are
 // files/project_lines.hpp's set_member_line().
+inline constexpr std::size_t kMaxEventTextUnits = 960;
 std::u16string event_file_first_line(std::uint32_t members, std::u16string_view text);
 
 // What the recorder's drive check takes from an event file: the member count line 1 states, and

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 #include "comlib/core/log_status.hpp"
 #include "comlib/events/event_file.hpp"
@@ -254,9 +255,19 @@ void EventRecorder::make_ring_room_locked() {
 // ---- File switching.
 
 unsigned EventRecorder::next_file(bool from_pop) {
-    std::lock_guard lock(mutex_);
-    if (folders_.forever.empty()) folders_ = event_folders(record_letter());
-    return next_file_locked(from_pop ? Report::post : Report::direct);
+    const auto begun = std::chrono::steady_clock::now();
+    unsigned result = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (folders_.forever.empty()) folders_ = event_folders(record_letter());
+        result = next_file_locked(from_pop ? Report::post : Report::direct);
+    }
+    if (from_pop) {
+        const auto took = static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begun).count());
+        if (took > longest_switch_us_.load()) longest_switch_us_.store(took);  // the pop thread's own figure
+    }
+    return result;
 }
 
 unsigned EventRecorder::next_file_locked(Report report) {
@@ -569,6 +580,7 @@ EventRecordView EventRecorder::view() const {
     view.pending = view_pending_.load();
     view.saved = view_saved_.load();
     view.completed = view_completed_.load();
+    view.longest_switch_us = longest_switch_us_.load();
     return view;
 }
 

@@ -65,6 +65,9 @@ struct EventRecordView {
     bool pending = false;         // an event is being collected
     std::uint32_t saved = 0;      // events saved since the session started
     std::uint32_t completed = 0;  // recordings completed since the session started
+    // The longest file switch the pop thread made (closing, accounting, deleting, moving and
+    // opening files), in microseconds: how long the block queue had to absorb.
+    std::uint64_t longest_switch_us = 0;
 };
 
 class EventRecorder {
@@ -213,6 +216,7 @@ private:
     std::atomic<bool> view_pending_{false};
     std::atomic<std::uint32_t> view_saved_{0};
     std::atomic<std::uint32_t> view_completed_{0};
+    std::atomic<std::uint64_t> longest_switch_us_{0};
 
     // The open recording (see Thread-safety).
     StagedFileWriter sample_file_;

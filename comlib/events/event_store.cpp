@@ -51,6 +51,7 @@ std::vector<RingRecording> EventStore::make_ring_room(std::uint64_t needed) {
 }
 
 std::optional<RingRecording> EventStore::promise_recording_at(std::int64_t offset) {
+    if (offset < 0) return std::nullopt;  // -1 marks a recording whose offset is not known
     const auto found = std::find_if(ring_.rbegin(), ring_.rend(),
                                     [offset](const RingRecording& r) { return r.offset == offset; });
     if (found == ring_.rend()) return std::nullopt;

@@ -479,11 +479,9 @@ TEST_F(EventRecordTest, RemovingTheRecordDriveStopsTheRecordingAndSaysSo) {
     ASSERT_TRUE(removed.has_value());
     EXPECT_EQ(removed->payload.size(), 20U);
     EXPECT_EQ(removed->text(), u"D: Removed");
-    const std::optional<std::u16string> queued = comlib::parts_of(*session_).queue.take(0ms);
-    ASSERT_TRUE(queued.has_value());
-    EXPECT_EQ(*queued, u"evtrecord 0");
-    run(*queued);
+    // The console thread runs the stop line the removal queued ("evtrecord 0").
     ASSERT_TRUE(wait_packet(TM_CMD_EVTRECORD_STOP, TM_RW_ACK, 5s).has_value());
+    EXPECT_TRUE(eventually([&] { return comlib::parts_of(*session_).state.mode.load() == TM_MODE_INIT; }, 5s));
 }
 
 TEST_F(EventRecordTest, ASavedEventPlaysAcrossItsRecordingsByteForByte) {
