@@ -356,6 +356,17 @@ TEST_F(RemoteEvtTest, GenSendsTheTextAndSucceedsOnTheEventGeneratedNotice) {
               (std::vector<std::uint32_t>{TM_CMD_SYNCDATA, TM_CMD_EVTGEN}));
 }
 
+// An event may have no text: the packet carries an empty one ("evtgen" alone at the console).
+TEST_F(RemoteEvtTest, GenWithoutTextSendsAnEmptyText) {
+    ScriptedInstrument in = instrument([](ScriptedInstrument& i, const Received& r) {
+        if (r.cmd == TM_CMD_EVTGEN) i.send(TM_CMD_EVT_NOTICE, TM_RW_EVT_GENERATED, utf16("20261213_101502.wev"));
+    });
+    std::string out;
+    std::string err;
+    ASSERT_EQ(run_remote(5, {"evt", "gen"}, out, err), 0) << out << err;
+    EXPECT_EQ(in.payload_of(TM_CMD_EVTGEN), utf16_with_nul(""));
+}
+
 // A refused event (outside event recording, or while one is pending) is answered at the
 // instrument's console only: no notice within the timeout is the failure.
 TEST_F(RemoteEvtTest, GenWithoutTheNoticeWithinTheTimeoutFails) {
@@ -435,9 +446,6 @@ TEST_F(RemoteEvtTest, BadArgumentsAreRefusedBeforeAnythingIsSent) {
         {{"evt", "config", "60", "0"}, "evt config: bad save count 0"},
         {{"evt", "config", "60", "3.5"}, "evt config: bad save count 3.5"},
         {{"evt", "config", "60", ""}, "evt config: bad save count"},
-        {{"evt", "gen"}, "evt gen: give the event's text"},
-        {{"evt", "gen", ""}, "evt gen: give the event's text"},
-        {{"evt", "gen", " ", ""}, "evt gen: give the event's text"},
         {{"evt", "gen", std::string(600, 'e')}, "evt gen: the text is too long for one packet"},
     };
     for (const Case& c : cases) {

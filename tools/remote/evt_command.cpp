@@ -158,12 +158,11 @@ int Session::evt_ready() {
     });
 }
 
-// evt gen TEXT...: the words are the event's text, joined by blanks. The text names the event
-// in its event file, whose reader needs it not empty.
+// evt gen [TEXT...]: the words are the event's text, joined by blanks. An event may have no
+// text: its event file then names it.
 int Session::evt_gen(const std::vector<std::string>& args) {
-    const std::string text = joined(args);
-    if (text.find_first_not_of(' ') == std::string::npos)
-        return usage("evt gen: give the event's text");
+    std::string text = joined(args);
+    if (text.find_first_not_of(' ') == std::string::npos) text.clear();
     PacketBuffer packet;
     const std::size_t size = encode_text(TM_CMD_EVTGEN, 0, platform::from_utf8(text), packet);
     if (size == 0) return usage("evt gen: the text is too long for one packet");
