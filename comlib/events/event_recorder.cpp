@@ -295,17 +295,21 @@ void EventRecorder::account_locked(const OpenRecording& completed, bool final, R
     const std::uint64_t size = size_of(folders_.forever + completed.name);
     view_completed_.fetch_add(1);
     if (final && size == 0) {
-        // The stop came right after a switch: the empty recording holds nothing to keep.
+        // The stop came right after a switch: the empty recording holds nothing to keep, but an
+        // event generated in it still keeps the recordings before it.
         delete_recording(folders_.forever, completed.name);
-        if (pending_) (void)save_event_locked(report);
+        if (!pending_) return;
+        if (pending_list_.empty() && add_pending_locked(PendingEntry{event_name_, 0, 0})) {
+            collect_before_locked(completed.offset);
+        }
+        (void)save_event_locked(report);
         return;
     }
     if (!pending_) {
         store_.add_recording(RingRecording{completed.name, size, completed.offset});
         return;
     }
-    if (pending_list_.empty()) {
-        (void)add_pending_locked(PendingEntry{event_name_, 0, 0});
+    if (pending_list_.empty() && add_pending_locked(PendingEntry{event_name_, 0, 0})) {
         collect_before_locked(completed.offset);
     }
     if (add_pending_locked(PendingEntry{completed.name, size, 1})) {
