@@ -291,10 +291,7 @@ unsigned BlackBox::start(const BoardPort& board) {
     show_file_names(ring_.recording());
 
     engine_.fill_ring();
-    header_rate_ = board.apply_capture_rate(state_, engine_.figures);
-    header_second_ = board.second();
-    header_centre_ = state_.settings.get(&_TmSettingBlock_t::CaptureFreq);
-    header_agc_ = static_cast<int>(state_.settings.get(&_TmSettingBlock_t::CaptureAGC));
+    header_ = apply_capture_header(board, state_, engine_.figures);
     write_header(ring_.recording());
 
     source_.gps_accept.store(1);
@@ -317,10 +314,7 @@ bool BlackBox::launch(const BoardPort& board) {
 }
 
 void BlackBox::abandon_start(const BoardPort& board) {
-    source_.gps_accept.store(0);
-    engine_.stop();
-    (void)board.stop();
-    state_.mode.store(TM_MODE_INIT);
+    source_.abandon_start(board);
     close_files();
 }
 
@@ -379,8 +373,7 @@ void BlackBox::write_project(std::u16string_view text) {
 }
 
 void BlackBox::write_header(std::int32_t index) {
-    write_project(project_header_line(file_name(ring_.sample_path(index)), header_rate_, header_second_,
-                                      header_centre_, header_agc_));
+    write_project(header_.line(file_name(ring_.sample_path(index))));
 }
 
 }  // namespace comlib

@@ -36,6 +36,7 @@
 #include "comlib/core/session_state.hpp"
 #include "comlib/remote/link.hpp"
 #include "comlib/storage/drives.hpp"
+#include "comlib/stream/capture_second.hpp"
 #include "comlib/stream/capture_source.hpp"
 #include "comlib/stream/engine.hpp"
 #include "comlib/stream/staged_file_writer.hpp"
@@ -137,10 +138,7 @@ private:
     StagedFileWriter sample_file_;
     platform::TextFileWriter project_file_;
     // The header of every ring file, fixed at start.
-    unsigned header_rate_ = 0;
-    bool header_second_ = false;
-    unsigned header_centre_ = 0;
-    int header_agc_ = 0;
+    CaptureHeader header_;
 };
 
 }  // namespace comlib

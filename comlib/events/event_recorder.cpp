@@ -230,7 +230,8 @@ unsigned EventRecorder::open_files_locked(Report report) {
     }
     project_file_ = std::move(*project);
     open_ = OpenRecording{sample_name_, named_offset_};
-    writing_path_ = *sample_posix;
+    writing_sample_ = *sample_posix;
+    writing_project_ = *project_posix;
     if (report == Report::post) post(kEventFileOpened, project_name_, sample_name_, pending_ ? 1 : 0);
     header_name_ = sample_name_;
     sink_.reset_byte_count();
@@ -240,7 +241,8 @@ unsigned EventRecorder::open_files_locked(Report report) {
 void EventRecorder::close_current(platform::CloseSync sync) {
     if (sample_file_.is_open()) (void)sample_file_.close(sync);
     if (project_file_.is_open()) (void)project_file_.close();
-    writing_path_.clear();
+    writing_sample_.clear();
+    writing_project_.clear();
 }
 
 void EventRecorder::delete_recording(const std::u16string& folder, const std::u16string& sample_name) const {
@@ -507,9 +509,7 @@ unsigned EventRecorder::start(const BoardPort& board) {
     show_record_names(lines_, link_, sample_path, project_path);
 
     engine_.fill_ring();
-    header_rate_ = board.apply_capture_rate(state_, engine_.figures);
-    header_centre_ = state_.settings.get(&_TmSettingBlock_t::CaptureFreq);
-    header_agc_ = static_cast<int>(state_.settings.get(&_TmSettingBlock_t::CaptureAGC));
+    header_ = apply_capture_header(board, state_, engine_.figures);
     write_header();
 
     source_.gps_accept.store(1);
@@ -532,10 +532,7 @@ bool EventRecorder::launch(const BoardPort& board) {
 }
 
 void EventRecorder::abandon_start(const BoardPort& board) {
-    source_.gps_accept.store(0);
-    engine_.stop();
-    (void)board.stop();
-    state_.mode.store(TM_MODE_INIT);
+    source_.abandon_start(board);
     sink_.stop_writing();
     std::lock_guard lock(mutex_);
     close_current(platform::CloseSync::no_sync);
@@ -566,11 +563,11 @@ bool EventRecorder::is_writing(const std::u16string& windows_path) const {
     std::string path = *posix;
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     std::lock_guard lock(mutex_);
-    if (writing_path_.empty()) return false;
-    if (path == writing_path_) return true;
+    if (writing_sample_.empty()) return false;
+    if (path == writing_sample_ || path == writing_project_) return true;
     // A folder that holds the recording.
-    return writing_path_.size() > path.size() && writing_path_.compare(0, path.size(), path) == 0 &&
-           writing_path_[path.size()] == '/';
+    return writing_sample_.size() > path.size() && writing_sample_.compare(0, path.size(), path) == 0 &&
+           writing_sample_[path.size()] == '/';
 }
 
 std::optional<unsigned> EventRecorder::recording_drive() const {
@@ -629,7 +626,7 @@ void EventRecorder::write_project(std::u16string_view text) {
 }
 
 void EventRecorder::write_header() {
-    write_project(project_header_line(header_name_, header_rate_, true, header_centre_, header_agc_));
+    write_project(header_.line(header_name_));
 }
 
 }  // namespace comlib

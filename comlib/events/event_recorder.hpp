@@ -50,6 +50,7 @@
 #include "comlib/events/event_types.hpp"
 #include "comlib/remote/link.hpp"
 #include "comlib/storage/drives.hpp"
+#include "comlib/stream/capture_second.hpp"
 #include "comlib/stream/capture_source.hpp"
 #include "comlib/stream/engine.hpp"
 #include "comlib/stream/staged_file_writer.hpp"
@@ -117,8 +118,8 @@ public:
     // for; a pending event is saved with what was collected.
     void close_files();
 
-    // True while recording and `windows_path` is the recording being written or a folder that
-    // holds it.
+    // True while recording and `windows_path` is the recording being written (its sample or
+    // project file) or a folder that holds it.
     bool is_writing(const std::u16string& windows_path) const;
     std::optional<unsigned> recording_drive() const;
     EventRecordView view() const;
@@ -210,7 +211,8 @@ private:
     std::int64_t named_offset_ = 0;  // its offset from the start time
     std::optional<OpenRecording> open_;
     std::optional<unsigned> writing_drive_;
-    std::string writing_path_;  // the open sample file here; empty when none
+    std::string writing_sample_;   // the open recording's files here; empty when none
+    std::string writing_project_;
 
     // The host view.
     std::atomic<bool> view_pending_{false};
@@ -223,9 +225,7 @@ private:
     platform::TextFileWriter project_file_;
     std::u16string header_name_;  // the open recording's sample name, for its header line
     std::uint32_t run_record_time_ = 60;
-    unsigned header_rate_ = 0;
-    unsigned header_centre_ = 0;
-    int header_agc_ = 0;
+    CaptureHeader header_;
 };
 
 }  // namespace comlib

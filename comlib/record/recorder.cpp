@@ -6,7 +6,6 @@
 #include "comlib/core/log_status.hpp"
 #include "comlib/files/capture_name.hpp"
 #include "comlib/files/file_names.hpp"
-#include "comlib/files/project_lines.hpp"
 #include "comlib/stream/capture_second.hpp"
 #include "platform/fs/drive_table.hpp"
 #include "platform/fs/file.hpp"
@@ -78,13 +77,6 @@ bool Recorder::launch(const BoardPort& board, TmMode_e mode) {
     return engine_.launch(source_, sink_, sink_);
 }
 
-void Recorder::abandon_start(const BoardPort& board) {
-    source_.gps_accept.store(0);
-    engine_.stop();
-    (void)board.stop();
-    state_.mode.store(TM_MODE_INIT);
-}
-
 unsigned Recorder::start_record(const BoardPort& board) {
     if (!engine_.has_ring()) return status::kRefused;  // said once, when allocation failed
     drives_.check_drive(state_.settings.get(&_TmSettingBlock_t::DriveIndex));
@@ -120,17 +112,14 @@ unsigned Recorder::start_record(const BoardPort& board) {
     project_file_ = std::move(*project_file);
 
     engine_.fill_ring();
-    const unsigned rate = board.apply_capture_rate(state_, engine_.figures);
-    (void)project_file_.write(project_header_line(sample_name, rate, board.second(),
-                                                  state_.settings.get(&_TmSettingBlock_t::CaptureFreq),
-                                                  static_cast<int>(state_.settings.get(&_TmSettingBlock_t::CaptureAGC))));
+    (void)project_file_.write(apply_capture_header(board, state_, engine_.figures).line(sample_name));
     (void)project_file_.flush();
 
     source_.gps_accept.store(1);
     const unsigned started = board.start_capture([&] { return launch(board, TM_MODE_RECORD); });
     if (started != 0) {
         // The board did not start: no recording, and no files that look like one.
-        abandon_start(board);
+        source_.abandon_start(board);
         close_files();
         (void)platform::delete_file(drives, sample);
         (void)platform::delete_file(drives, project);
@@ -150,7 +139,7 @@ unsigned Recorder::start_preview(const BoardPort& board, TmMode_e mode) {
     const unsigned started = board.start_capture([&] { return launch(board, mode); });
     if (started != 0) {
         // The board did not start: the preview is not running.
-        abandon_start(board);
+        source_.abandon_start(board);
         return started;
     }
     return 0;

@@ -71,8 +71,6 @@ public:
 
 private:
     void choose_names(std::u16string& sample, std::u16string& project) const;
-    // A start that failed after the board was asked: GPS off, board and threads stopped, INIT.
-    void abandon_start(const BoardPort& board);
     // The files a recording writes (Windows sample path and both files' paths here); empty: none.
     void mark_writing(const std::u16string& sample, std::string sample_posix, std::string project_posix);
 

@@ -1,6 +1,7 @@
 #include "comlib/stream/capture_second.hpp"
 
 #include "comlib/files/file_names.hpp"
+#include "comlib/files/project_lines.hpp"
 #include "comlib/stream/board_readings.hpp"
 #include "comlib/stream/second_meter.hpp"
 #include "platform/text/format.hpp"
@@ -57,6 +58,19 @@ bool send_capture_event(const DataEvent& event, const BoardPort& board, SessionS
 void end_capture_run(Link& link, Engine& engine, CaptureSource& source) {
     source.note_fifo_overflows();
     send_run_losses(link, engine.runs().end());
+}
+
+std::u16string CaptureHeader::line(std::u16string_view sample_name) const {
+    return project_header_line(sample_name, rate, second, centre, agc);
+}
+
+CaptureHeader apply_capture_header(const BoardPort& board, SessionState& state, StreamFigures& figures) {
+    CaptureHeader header;
+    header.rate = board.apply_capture_rate(state, figures);
+    header.second = board.second();
+    header.centre = state.settings.get(&_TmSettingBlock_t::CaptureFreq);
+    header.agc = static_cast<int>(state.settings.get(&_TmSettingBlock_t::CaptureAGC));
+    return header;
 }
 
 void show_record_names(const HostLines& lines, Link& link, const std::u16string& sample_path,

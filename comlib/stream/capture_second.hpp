@@ -40,6 +40,19 @@ void send_capture_second(const DataEvent& event, const BoardPort& board, Session
 bool send_capture_event(const DataEvent& event, const BoardPort& board, SessionState& state, Link& link,
                         CaptureSource& source, const HostLines& lines);
 
+// What the header line of every file of a capture run says besides its sample file's name,
+// fixed at the run's start: the rate applied to the board, the generation, the centre frequency
+// and the AGC.
+struct CaptureHeader {
+    unsigned rate = 0;
+    bool second = false;
+    unsigned centre = 0;
+    int agc = 0;
+    std::u16string line(std::u16string_view sample_name) const;
+};
+// Applies the capture rate of the settings to `board` and takes the header's fields.
+CaptureHeader apply_capture_header(const BoardPort& board, SessionState& state, StreamFigures& figures);
+
 // The names of the recording now written, to the operator and the host: the lines "R-IQW(...)"
 // and "R-WPJ(...)" with the file names, the sample file's name in the file-name window, and its
 // title in packet 16/149.

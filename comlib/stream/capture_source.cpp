@@ -27,6 +27,13 @@ void CaptureSource::begin(const BoardPort& board, TmMode_e mode) {
     overflow_base_known_.store(known);
 }
 
+void CaptureSource::abandon_start(const BoardPort& board) {
+    gps_accept.store(0);
+    engine_.stop();
+    (void)board.stop();
+    state_.mode.store(TM_MODE_INIT);
+}
+
 void CaptureSource::note_fifo_overflows() {
     unsigned count = 0;
     if (env_.device->GetFifoOverflow(count) != 0) return;

@@ -45,6 +45,9 @@ public:
     // Reads the board's FIFO overflow count and keeps what the run added in the ledger; a read
     // that fails leaves the last figure.
     void note_fifo_overflows();
+    // A capture start that failed once the board was asked: the GPS hand-over off, the data
+    // threads and the board stopped, the mode back to INIT.
+    void abandon_start(const BoardPort& board);
 
     // Sentences for the pop side, one per second of samples.
     GpsLineQueue& gps_lines() { return gps_lines_; }

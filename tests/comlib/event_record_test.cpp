@@ -178,7 +178,15 @@ TEST_F(EventRecordTest, RecordingsAreCutAtTheirLastSampleAndNamedFromTheStartTim
     EXPECT_EQ(comlib::parts_of(*session_).state.run_status(), 2U);
     // The wall clock stands still: the names advance by the record time all the same.
     ASSERT_NO_FATAL_FAILURE(record_until(4 * kRate + 300'000));
+    // A copy or a delete must leave the recording being written alone, and only that one.
+    const comlib::SessionParts& parts = comlib::parts_of(*session_);
+    const std::u16string folder = u"D:\\TamrelData\\RecordForever\\";
+    EXPECT_TRUE(parts.is_writing(folder + name_at(4)));
+    EXPECT_TRUE(parts.is_writing(folder + name_at(4, u"wpj")));
+    EXPECT_TRUE(parts.is_writing(u"D:\\TamrelData"));
+    EXPECT_FALSE(parts.is_writing(folder + name_at(3)));
     ASSERT_NO_FATAL_FAILURE(stop());
+    EXPECT_FALSE(parts.is_writing(folder + name_at(4)));
     EXPECT_TRUE(window_.wait_for_text(u"Tm2EvtRecordStop", 0ms));
 
     EXPECT_EQ(names_in(forever(), "iqw"),
