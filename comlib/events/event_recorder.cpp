@@ -99,6 +99,9 @@ void EventRecorder::check_drive(unsigned drive) {
 }
 
 void EventRecorder::check_drive_locked(char16_t letter) {
+    // The lists come from the disk again, recordings promised to a pending event included: that
+    // event is forgotten.
+    drop_pending_locked();
     (void)create_event_folders(*env_.drives, letter);
     folders_ = event_folders(letter);
     listed_letter_ = letter;
