@@ -444,6 +444,29 @@ TEST_F(EventRecordTest, AStopWithAnEventPendingSavesWhatWasCollected) {
     ASSERT_NO_FATAL_FAILURE(stop());
 }
 
+TEST_F(EventRecordTest, AnEventFileThatCannotBeMadeGivesItsRecordingsBackToTheRing) {
+    ASSERT_NO_FATAL_FAILURE(open(kGiB));
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(record_until(1 * kRate + 100'000));
+    run(u"evtgen blocked");
+    const auto generated = wait_packet(TM_CMD_EVT_NOTICE, TM_RW_EVT_GENERATED, 5s);
+    ASSERT_TRUE(generated.has_value());
+    // Something takes the event file's place before it is written.
+    std::filesystem::create_directory(forever() / platform::to_utf8(generated->text()));
+    ASSERT_NO_FATAL_FAILURE(record_until(3 * kRate + 100'000));
+    EXPECT_TRUE(window_.wait_for_text(u"Event File Create Error", 5s));
+    EXPECT_TRUE(eventually([&] { return !events().view().pending; }, 5s));
+    ASSERT_NO_FATAL_FAILURE(record_until(4 * kRate + 100'000));
+    ASSERT_NO_FATAL_FAILURE(stop());
+    EXPECT_EQ(count_packets(TM_CMD_EVT_NOTICE, TM_RW_EVT_SAVED), 0U);
+    EXPECT_TRUE(names_in(event_folder(), "iqw").empty()) << "nothing was moved";
+    for (int i = 0; i < 4; ++i) ASSERT_NO_FATAL_FAILURE(expect_whole_second(forever(), i));
+    const _TmEvtRecordReadyInfo_t info = events().ready_info();
+    EXPECT_EQ(info.ring_files, 5U) << "the event's recordings are the ring's again";
+    EXPECT_EQ(info.ring_bytes, bytes_in(forever()));
+    EXPECT_EQ(info.events, 0U);
+}
+
 TEST_F(EventRecordTest, ANameTakenAlreadyGetsASuffixInsteadOfOverwritingARecording) {
     ASSERT_NO_FATAL_FAILURE(open(kGiB));
     std::filesystem::create_directories(forever());
