@@ -48,61 +48,51 @@
 // --paced sim1|sim2, --seconds N (300), --file-seconds N (5), --port-offset N (940). The drives
 // folder made under DIR is removed afterwards.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/listened_session.hpp"
+#include "bench/recording_checks.hpp"
 #include "bench/support.hpp"
 #include "comlib/blackbox/black_box.hpp"
 #include "comlib/core/packet.hpp"
-#include "comlib/core/ports.hpp"
-#include "comlib/core/status_codes.hpp"
 #include "comlib/session/loss_counts.hpp"
 #include "comlib/session/session_parts.hpp"
 #include "comlib/session/tamrel_com_mfc.hpp"
-#include "platform/fs/drive_table.hpp"
-#include "tests/support/text_lines.hpp"
-#include "platform/host/host_window.hpp"
-#include "platform/net/net_settings.hpp"
-#include "platform/net/udp_socket.hpp"
 #include "platform/text/utf.hpp"
 #include "tamrelapi/sim/control.hpp"
-#include "tamrelapi/sim/play_hash.hpp"
+#include "tests/support/text_lines.hpp"
 
 namespace {
 
 using bench::Clock;
+using bench::CounterScan;
 using bench::kBlock;
+using bench::kGiB;
+using bench::kReadSamples;
+using bench::kSecondFirstSample;
+using bench::posix;
+using bench::scan_counter;
+using bench::seconds_since;
+using bench::size_of;
+using bench::verdict;
 namespace control = tamrel::sim::control;
 namespace fs = std::filesystem;
 
-constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
 constexpr int kKeep = 3;                  // ring files kept around an event
 constexpr std::int64_t kPacedRingFiles = 7;
 constexpr std::int64_t kMaxRingFiles = 10'000;
 constexpr std::int64_t kReservedGiB = 2;  // what the ring leaves free on the drive
-constexpr std::uint32_t kSecondFirstSample = 262'144;  // the second generation drops the first block
 constexpr int kTriggerMask = 6;
-constexpr std::size_t kReadSamples = 16 * 1'048'576;  // 64 MiB per read
 const std::u16string kRecordFolder = u"D:\\TamrelData\\Record\\";
-
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 std::string ring_name(int index, const char* extension) {
     char name[64];
@@ -114,11 +104,6 @@ std::string event_name(int number) {
     char name[64];
     std::snprintf(name, sizeof name, "bbr_event_%04d.bbr", number);
     return name;
-}
-
-std::string posix(const std::u16string& windows_path) {
-    auto resolved = platform::process_drives().resolve(windows_path);
-    return resolved.ok() ? resolved.value() : std::string();
 }
 
 // The ring's size for `free_gib` GiB free, as the recorder computes it: the free space less
@@ -140,121 +125,7 @@ std::int64_t free_gib_for(std::int64_t files, unsigned file_seconds, double byte
 // Declares `free_gib` GiB free on drive D (of that plus 100 GiB).
 bool declare_free_space(const fs::path& drives_root, std::int64_t free_gib) {
     const auto free = static_cast<std::uint64_t>(free_gib) * kGiB;
-    std::ofstream file(drives_root / "D" / platform::DriveTable::capacity_file, std::ios::trunc);
-    file << free + 100 * kGiB << ' ' << free << '\n';
-    file.close();
-    return static_cast<bool>(file);
-}
-
-// What one file holds when it should hold a counter.
-struct CounterScan {
-    bool read = false;          // the file was read to its end
-    std::uint64_t bytes = 0;
-    std::uint32_t first = 0;
-    std::uint32_t last = 0;
-    std::uint64_t run = 0;      // samples from the first up to the first break (all when none)
-    bool continuous() const { return read && bytes % 4 == 0 && run == bytes / 4; }
-};
-
-// Reads `path` in large chunks and follows the counter from its first sample.
-CounterScan scan_counter(const std::string& path, std::vector<std::uint32_t>& buffer) {
-    CounterScan scan;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return scan;
-    auto* bytes = reinterpret_cast<unsigned char*>(buffer.data());
-    const std::size_t capacity = buffer.size() * 4;
-    std::size_t carry = 0;  // bytes of a sample cut by the last read
-    std::uint64_t samples = 0;
-    std::uint32_t expected = 0;
-    bool broken = false;
-    bool failed = false;
-    for (;;) {
-        const ssize_t n = ::read(fd, bytes + carry, capacity - carry);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            failed = true;
-            break;
-        }
-        if (n == 0) break;
-        scan.bytes += static_cast<std::uint64_t>(n);
-        const std::size_t have = carry + static_cast<std::size_t>(n);
-        const std::size_t whole = have / 4;
-        const std::uint32_t* v = buffer.data();
-        if (samples == 0 && whole > 0) {
-            scan.first = v[0];
-            expected = v[0];
-        }
-        // A break is looked for a stretch at a time (a loop the compiler vectorises), then
-        // located sample by sample in the stretch that has it.
-        constexpr std::size_t kStretch = 4096;
-        for (std::size_t at = 0; at < whole && !broken; at += kStretch) {
-            const std::size_t end = std::min(whole, at + kStretch);
-            std::uint32_t differ = 0;
-            for (std::size_t i = at; i < end; ++i) differ |= v[i] ^ (expected + static_cast<std::uint32_t>(i));
-            if (differ == 0) continue;
-            for (std::size_t i = at; i < end; ++i) {
-                if (v[i] != expected + static_cast<std::uint32_t>(i)) {
-                    scan.run = samples + i;
-                    broken = true;
-                    break;
-                }
-            }
-        }
-        if (whole > 0) scan.last = v[whole - 1];
-        expected += static_cast<std::uint32_t>(whole);
-        samples += whole;
-        carry = have - whole * 4;
-        if (carry > 0) std::memmove(bytes, bytes + whole * 4, carry);
-    }
-    ::close(fd);
-    scan.read = !failed;
-    if (!broken) scan.run = samples;
-    return scan;
-}
-
-// The PlayHash of `files` joined and cycled for exactly `bytes` bytes, as a player repeating the
-// set hands it on; empty when a file cannot be read or the set is empty.
-std::optional<std::uint64_t> cyclic_set_hash(const std::vector<std::string>& files, std::uint64_t bytes,
-                                             std::vector<std::uint32_t>& buffer) {
-    tamrel::sim::PlayHash hash;
-    auto* chunk = reinterpret_cast<unsigned char*>(buffer.data());
-    const std::size_t capacity = buffer.size() * 4;
-    while (bytes > 0) {
-        std::uint64_t lap = 0;
-        for (const std::string& path : files) {
-            if (bytes == 0) break;
-            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) return std::nullopt;
-            while (bytes > 0) {
-                const ssize_t n = ::read(fd, chunk, static_cast<std::size_t>(std::min<std::uint64_t>(capacity, bytes)));
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0) {
-                    ::close(fd);
-                    return std::nullopt;
-                }
-                if (n == 0) break;
-                hash.update(chunk, static_cast<std::size_t>(n));
-                bytes -= static_cast<std::uint64_t>(n);
-                lap += static_cast<std::uint64_t>(n);
-            }
-            ::close(fd);
-        }
-        if (lap == 0) return std::nullopt;
-    }
-    return hash.value();
-}
-
-bool sync_file(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && synced;
-}
-
-std::uint64_t size_of(const std::string& path) {
-    std::error_code ec;
-    const std::uint64_t size = fs::file_size(path, ec);
-    return ec ? 0 : size;
+    return bench::declare_capacity(drives_root, free + 100 * kGiB, free);
 }
 
 // Removes the ring and event files (bbr_*) from the record folder.
@@ -265,114 +136,24 @@ void remove_black_box_files(const std::string& folder) {
     }
 }
 
-// What the remote host heard, counted on a thread of its own so that nothing is lost in a full
-// socket buffer during a long run: the queue-full and other error reports, the ring-file notices
-// (63/158) and the event-saved notices (63/159) with their payloads.
-class RemoteHost {
-public:
-    bool bind() {
-        return socket_.open().ok() && socket_.bind("127.0.0.1", platform::port_with_offset(comlib::kHostPort)).ok();
-    }
-    void start() {
-        thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
-    }
-    void stop() {
-        if (thread_.joinable()) {
-            thread_.request_stop();
-            thread_.join();
-        }
-    }
-    // Zeroes the counts (for a new run).
-    void clear() {
-        queue_full_ = 0;
-        other_reports_ = 0;
-        file_notices_ = 0;
-        std::lock_guard lock(mutex_);
-        events_saved_.clear();
-    }
-    std::uint64_t queue_full() const { return queue_full_.load(); }
-    std::uint64_t other_reports() const { return other_reports_.load(); }
-    std::uint64_t file_notices() const { return file_notices_.load(); }
-    std::vector<std::vector<std::int32_t>> events_saved() const {
-        std::lock_guard lock(mutex_);
-        return events_saved_;
-    }
-
-private:
-    void run(const std::stop_token& stop) {
-        alignas(8) std::uint8_t buffer[70'000];
-        while (!stop.stop_requested()) {
-            auto got = socket_.receive(buffer, sizeof buffer, 100);
-            if (!got.ok() || got->size < 20) continue;
-            std::uint32_t cmd = 0;
-            std::uint32_t kind = 0;
-            std::memcpy(&cmd, buffer + 4, 4);
-            std::memcpy(&kind, buffer + 8, 4);
-            if (cmd == TM_CMD_ERROR_REPORT && got->size >= 24) {
-                std::uint32_t value = 0;
-                std::memcpy(&value, buffer + 20, 4);
-                (value == comlib::status::kBlockQueueFull ? queue_full_ : other_reports_).fetch_add(1);
-            } else if (cmd == TM_CMD_BBR_STATUS && kind == TM_RW_BBR_FILE) {
-                file_notices_.fetch_add(1);
-            } else if (cmd == TM_CMD_BBR_STATUS && kind == TM_RW_BBR_EVENT_SAVED) {
-                std::vector<std::int32_t> values((got->size - 20) / 4);
-                std::memcpy(values.data(), buffer + 20, values.size() * 4);
-                std::lock_guard lock(mutex_);
-                events_saved_.push_back(std::move(values));
-            }
-        }
-    }
-
-    platform::UdpSocket socket_;
-    std::jthread thread_;
-    std::atomic<std::uint64_t> queue_full_{0};
-    std::atomic<std::uint64_t> other_reports_{0};
-    std::atomic<std::uint64_t> file_notices_{0};
-    mutable std::mutex mutex_;
-    std::vector<std::vector<std::int32_t>> events_saved_;
-};
-
-struct Bench : bench::Session {
-    RemoteHost host;
-
+// The remote host keeps the ring-file notices (63/158) and the event-saved notices (63/159) with
+// their payloads.
+struct Bench : bench::ListenedSession {
     bool open(tamrel::api::DeviceKind kind) {
-        if (!Session::open(kind, [this] { return host.bind(); })) return false;
-        host.start();
-        return true;
+        host.keep(TM_CMD_BBR_STATUS, TM_RW_BBR_FILE);
+        host.keep(TM_CMD_BBR_STATUS, TM_RW_BBR_EVENT_SAVED);
+        return ListenedSession::open(kind);
     }
-    comlib::SessionParts& parts() { return comlib::parts_of(*session); }
     comlib::BlackBox& box() { return parts().black_box; }
-    // Types `line` and waits up to `limit` for one of `answers` among the status lines: its
-    // index, or -1.
-    int answer(const std::u16string& line, const std::vector<std::u16string>& answers, std::chrono::seconds limit) {
-        window.clear();
-        session->TmTypeEditAddCmd(line);
-        int found = -1;
-        window.wait_until(
-            [&](const std::vector<platform::RecordingHostWindow::Entry>& entries) {
-                for (const auto& e : entries) {
-                    if (e.kind != platform::RecordingHostWindow::Kind::sent || e.message != platform::kMsgStatusLine) continue;
-                    for (std::size_t i = 0; i < answers.size(); ++i) {
-                        if (e.text == answers[i]) {
-                            found = static_cast<int>(i);
-                            return true;
-                        }
-                    }
-                }
-                return false;
-            },
-            limit);
-        return found;
-    }
-    // Types `line` and waits up to `limit` for the session's mode to become `mode`.
-    bool to_mode(const std::u16string& line, TmMode_e mode, std::chrono::seconds limit) {
-        window.clear();
-        session->TmTypeEditAddCmd(line);
-        return bench::wait_until([&] { return parts().state.mode.load() == mode; }, limit);
+    std::uint64_t file_notices() const { return host.count(TM_CMD_BBR_STATUS, TM_RW_BBR_FILE); }
+    std::vector<std::vector<std::int32_t>> events_saved() const {
+        std::vector<std::vector<std::int32_t>> saved;
+        for (const auto& payload : host.payloads(TM_CMD_BBR_STATUS, TM_RW_BBR_EVENT_SAVED)) {
+            saved.push_back(bench::int32_fields(payload));
+        }
+        return saved;
     }
 };
-
-const char* verdict(bool passed) { return passed ? "PASS" : "FAIL"; }
 
 // ---------------------------------------------------------------------------------------------
 // Unpaced: the black box against the plain recording.
@@ -482,12 +263,12 @@ int unpaced(const bench::PathOptions& o, const fs::path& drives_root, Bench& b) 
         // The stop synced the file being recorded; the completed files are synced now.
         const auto clock = Clock::now();
         bool synced = true;
-        for (std::int32_t i = 0; i <= current; ++i) synced = sync_file(folder + "/" + ring_name(i, "iqw")) && synced;
+        for (std::int32_t i = 0; i <= current; ++i) synced = bench::sync_file(folder + "/" + ring_name(i, "iqw")) && synced;
         box.synced_s = box.to_stop_s + seconds_since(clock);
         if (!synced) std::fprintf(stderr, "a ring file could not be synced\n");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the last notices over loopback
-    const std::uint64_t switches = b.host.file_notices() > 0 ? b.host.file_notices() - 1 : 0;
+    const std::uint64_t switches = b.file_notices() > 0 ? b.file_notices() - 1 : 0;
     const std::uint64_t queue_full = b.host.queue_full();
 
     // Every sample in its place: whole files, the counter running on from file to file.
@@ -573,32 +354,8 @@ Mark mark_event(Bench& b) {
 bool plays_byte_for_byte(Bench& b, bool second, int number, const std::vector<std::string>& paths,
                          std::uint64_t set_bytes, std::vector<std::uint32_t>& buffer, std::uint64_t& received,
                          double& play_s) {
-    const std::u16string set = kRecordFolder + platform::from_utf8(event_name(number));
-    if (b.answer((second ? u"t2playfile " : u"playfileex ") + set, {u"Tamrel Project File:Ok", u"Playfile:Fail"},
-                 std::chrono::seconds(60)) != 0) {
-        std::printf("    the set did not open for play\n");
-        return false;
-    }
-    if (!control::set_play_pacing(tamrel::api::CapturePacing{true, 1.0}).ok()) return false;
-    control::clear_play_record();
-    const auto clock = Clock::now();
-    if (!b.to_mode(second ? u"t2play 1" : u"play 1", TM_MODE_PLAY, std::chrono::seconds(60))) {
-        std::printf("    play did not start\n");
-        return false;
-    }
-    const bool enough = bench::wait_until([&] { return control::play_stats().received >= set_bytes; },
-                                          std::chrono::seconds(1800));
-    const bool stopped = b.to_mode(second ? u"t2play 0" : u"play 0", TM_MODE_INIT, std::chrono::seconds(120));
-    play_s = seconds_since(clock);
-    const tamrel::sim::PlayStats stats = control::play_stats();
-    received = stats.received;
-    if (!enough || !stopped) {
-        std::printf("    play %s (%llu bytes received)\n", enough ? "did not stop" : "did not reach the set's end",
-                    static_cast<unsigned long long>(received));
-        return false;
-    }
-    const std::optional<std::uint64_t> expected = cyclic_set_hash(paths, received, buffer);
-    return expected.has_value() && *expected == stats.hash;
+    return bench::plays_byte_for_byte(b, second, kRecordFolder + platform::from_utf8(event_name(number)), paths,
+                                      set_bytes, buffer, received, play_s);
 }
 
 int paced(const bench::PathOptions& o, const fs::path& drives_root, Bench& b, bool second) {
@@ -658,10 +415,10 @@ int paced(const bench::PathOptions& o, const fs::path& drives_root, Bench& b, bo
     const std::int32_t current = b.box().current_file();
     const std::uint64_t last_bytes = b.box().byte_count();
     const std::int32_t events_saved = b.box().ring().events_saved();
-    const std::uint64_t notices = b.host.file_notices();
+    const std::uint64_t notices = b.file_notices();
     const std::uint64_t switches = notices > 0 ? notices - 1 : 0;
     const std::uint64_t queue_full = b.host.queue_full();
-    const auto saved_notices = b.host.events_saved();
+    const auto saved_notices = b.events_saved();
     const std::uint64_t moved_bytes = ledger.blocks * kBlock;
 
     std::printf("  recorded %.1f s (wall)%s\n", recorded_s, stopped ? "" : "; the stop did not complete");
