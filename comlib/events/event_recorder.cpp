@@ -21,6 +21,11 @@ namespace comlib {
 namespace {
 
 constexpr platform::LocalTime kDefaultStart{2015, 11, 19, 9, 0, 0, 0, 0};
+// The ring makes room for this many recordings: the one being started, and the next, so that
+// the deletion of the oldest has a whole recording's time to finish.
+constexpr std::uint64_t kRingRoomRecordings = 2;
+// How long a stop or a preparation waits for the deletions handed to the reaper.
+constexpr std::chrono::milliseconds kDeletionWait{120'000};
 
 void send_text(Link& link, TM_CMD_ID_e cmd, TM_RW_ID_e rw, std::u16string_view text) {
     link.to_host(cmd, rw, static_cast<unsigned>(text.size() * sizeof(char16_t)), text.data());
@@ -37,7 +42,8 @@ EventRecorder::EventRecorder(const SessionEnv& env, SessionState& state, const H
       drives_(drives),
       engine_(engine),
       source_(source),
-      sink_(state, engine, source, link, lines, *this) {}
+      sink_(state, engine, source, link, lines, *this),
+      reaper_(*env.drives) {}
 
 char16_t EventRecorder::record_letter() const {
     return static_cast<char16_t>(u'A' + state_.settings.get(&_TmSettingBlock_t::DriveIndex) % 26);
@@ -84,6 +90,7 @@ unsigned EventRecorder::ready() {
         prepare_locked();
         info = store_.ready_info();
     }
+    (void)reaper_.wait_idle(kDeletionWait);  // the figures hold for the disk
     link_.to_host(TM_CMD_EVTREADY, TM_RW_ACK, sizeof info, &info);
     return 0;
 }
@@ -248,13 +255,22 @@ void EventRecorder::close_current(platform::CloseSync sync) {
     writing_project_.clear();
 }
 
-void EventRecorder::delete_recording(const std::u16string& folder, const std::u16string& sample_name) const {
-    (void)platform::delete_file(*env_.drives, folder + sample_name);
-    (void)platform::delete_file(*env_.drives, folder + with_extension(sample_name, kEventProjectExtension));
+void EventRecorder::delete_recording(const std::u16string& folder, const std::u16string& sample_name) {
+    reaper_.delete_later(folder + sample_name);
+    reaper_.delete_later(folder + with_extension(sample_name, kEventProjectExtension));
 }
 
 void EventRecorder::make_ring_room_locked() {
-    for (const RingRecording& gone : store_.make_ring_room(bytes_per_file_)) delete_recording(folders_.forever, gone.name);
+    for (const RingRecording& gone : store_.make_ring_room(kRingRoomRecordings * bytes_per_file_)) {
+        delete_recording(folders_.forever, gone.name);
+    }
+}
+
+void EventRecorder::make_event_room_locked() {
+    for (const DroppedEvent& gone : store_.make_event_room(event_size_)) {
+        reaper_.delete_later(folders_.event + gone.name);
+        for (const std::u16string& member : gone.members) delete_recording(folders_.event, member);
+    }
 }
 
 // ---- File switching.
@@ -370,6 +386,8 @@ unsigned EventRecorder::generate_event(std::optional<std::u16string> text) {
         event_name_ = event_time_name(now, kEventFileExtension, suffix);
         // The text goes with the event: the pop thread may save it at its next switch.
         if (text) event_text_ = std::move(*text);
+        // Room for the event now: the oldest events' deletion runs while it is collected.
+        make_event_room_locked();
         pending_ = true;
         view_pending_.store(true);
         remaining_ = active_.save_cnt;
@@ -415,10 +433,7 @@ unsigned EventRecorder::save_event_locked(Report report) {
         drop_pending_locked();  // nothing was recorded for it
         return 0;
     }
-    for (const DroppedEvent& gone : store_.make_event_room(event_size_)) {
-        (void)platform::delete_file(*env_.drives, folders_.event + gone.name);
-        for (const std::u16string& member : gone.members) delete_recording(folders_.event, member);
-    }
+    make_event_room_locked();  // made when the event was generated; this makes sure
     if (const unsigned written = write_event_file_locked(); written != 0) {
         // The recordings stay where they are and belong to the ring again.
         store_.give_back(promised_);
@@ -548,7 +563,7 @@ void EventRecorder::abandon_start(const BoardPort& board) {
 
 void EventRecorder::close_files() {
     sink_.stop_writing();
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     close_current(platform::CloseSync::sync);
     if (open_) {
         const OpenRecording completed = *open_;
@@ -558,6 +573,8 @@ void EventRecorder::close_files() {
         (void)save_event_locked(Report::direct);
     }
     writing_drive_.reset();
+    lock.unlock();
+    (void)reaper_.wait_idle(kDeletionWait);  // the folders hold what the lists say
 }
 
 bool EventRecorder::is_writing(const std::u16string& windows_path) const {

@@ -22,7 +22,12 @@
 // - an event needs an event budget of at least one event;
 // - a name already taken (the clock set back) gets a suffix instead of overwriting a recording;
 // - only names of the recorder's own form are listed from the disk, so foreign files are never
-//   counted or deleted.
+//   counted or deleted;
+// - recordings and events are deleted on a thread of their own (file_reaper.hpp), never on the
+//   pop thread: freeing a large file takes longer than the block queue holds. So that the
+//   folders never hold more than their budgets while a deletion runs, the ring makes room for
+//   the recording being started and the next one (it keeps one recording fewer), and an event's
+//   room is made when the event is generated, a recording or more before it is saved.
 //
 // Thread-safety: mutex_ guards the configuration, the store (lists, totals, budgets), the
 // pending event, the names and the start time. The console thread (commands, exported members)
@@ -45,6 +50,7 @@
 #include "comlib/core/session_state.hpp"
 #include "comlib/core/status_codes.hpp"
 #include "comlib/events/event_drive.hpp"
+#include "comlib/events/file_reaper.hpp"
 #include "comlib/events/event_sink.hpp"
 #include "comlib/events/event_store.hpp"
 #include "comlib/events/event_types.hpp"
@@ -169,7 +175,9 @@ private:
     void move_event_locked();
     void drop_pending_locked();
     void make_ring_room_locked();
-    void delete_recording(const std::u16string& folder, const std::u16string& sample_name) const;
+    // Hands a recording's two files to the reaper.
+    void delete_recording(const std::u16string& folder, const std::u16string& sample_name);
+    void make_event_room_locked();
     unsigned open_files_locked(Report report);
     bool name_taken(const std::u16string& sample_name) const;
     std::uint64_t size_of(const std::u16string& path) const;
@@ -187,6 +195,7 @@ private:
     Engine& engine_;
     CaptureSource& source_;
     EventSink sink_;
+    FileReaper reaper_;
     std::function<void(const _TmEvtRecordConfig_t&)> config_copy_;
 
     mutable std::mutex mutex_;

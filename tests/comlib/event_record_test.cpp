@@ -216,7 +216,8 @@ TEST_F(EventRecordTest, RecordingsAreCutAtTheirLastSampleAndNamedFromTheStartTim
 
 TEST_F(EventRecordTest, TheRingDropsItsOldestRecordingsAndStaysWithinItsBudget) {
     // 36,000,000 usable bytes: the event budget holds one event of 12,000,000, the ring the
-    // other 24,000,000 bytes, six recordings with the one being written.
+    // other 24,000,000 bytes: six recordings, of which the ring keeps room for two (the one
+    // being written and the next, while the oldest is deleted in the background).
     ASSERT_NO_FATAL_FAILURE(open(36'000'000));
     ASSERT_NO_FATAL_FAILURE(start());
     EXPECT_EQ(events().ready_info().ring_budget, 24'000'000U);
@@ -226,12 +227,13 @@ TEST_F(EventRecordTest, TheRingDropsItsOldestRecordingsAndStaysWithinItsBudget) 
         EXPECT_LE(bytes_in(forever()), 24'000'000U) << "at second " << second;
     }
     ASSERT_NO_FATAL_FAILURE(stop());
+    // Four completed ones and the one the stop ended.
     const std::vector<std::u16string> kept = names_in(forever(), "iqw");
-    ASSERT_EQ(kept.size(), 6U);
-    EXPECT_EQ(kept.front(), name_at(4)) << "the oldest went first";
+    ASSERT_EQ(kept.size(), 5U);
+    EXPECT_EQ(kept.front(), name_at(5)) << "the oldest went first";
     EXPECT_EQ(kept.back(), name_at(9));
-    EXPECT_EQ(names_in(forever(), "wpj").size(), 6U) << "a dropped recording takes its project file along";
-    for (int i = 4; i < 9; ++i) ASSERT_NO_FATAL_FAILURE(expect_whole_second(forever(), i));
+    EXPECT_EQ(names_in(forever(), "wpj").size(), 5U) << "a dropped recording takes its project file along";
+    for (int i = 5; i < 9; ++i) ASSERT_NO_FATAL_FAILURE(expect_whole_second(forever(), i));
 }
 
 struct KeepCase {
