@@ -113,6 +113,16 @@ public:
     virtual unsigned Tm2RecordGetGain(short& tenth_db) = 0;
     virtual unsigned Tm2GetTriggerInLevel(unsigned& level) = 0;
     virtual unsigned Tm2PowerOffLED() = 0;
+    virtual unsigned Tm2RecordSetPlayBackEnb(unsigned on) = 0;
+    virtual unsigned Tm2RecordSetAGCState(unsigned on) = 0;
+    virtual unsigned Tm2RecordGetAGCSpeed(unsigned& ms) = 0;
+    virtual unsigned Tm2RecordSetAGCSpeed(unsigned ms) = 0;
+    virtual unsigned Tm2SystemGetRef10MHz(unsigned& external) = 0;
+    virtual unsigned Tm2SystemSetRef10MHz(unsigned external) = 0;
+    virtual unsigned Tm2SystemGetTrigger(unsigned& on) = 0;
+    virtual unsigned Tm2SystemSetTrigger(unsigned on) = 0;
+    virtual unsigned Tm2SystemGetTriggerOutLevel(unsigned& level) = 0;
+    virtual unsigned Tm2SystemSetTriggerOutLevel(unsigned level) = 0;
     virtual unsigned Tm2Write(const void* buffer, unsigned length, unsigned& transferred) = 0;
     virtual unsigned Tm2PlaySetIQRate(unsigned rate) = 0;
     virtual unsigned Tm2PlaySetFreq(unsigned hz) = 0;

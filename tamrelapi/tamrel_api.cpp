@@ -218,6 +218,16 @@ unsigned CTamrelAPI::Tm2GetTriggerInLevel(unsigned& level) const {
 }
 
 unsigned CTamrelAPI::Tm2PowerOffLED() const { return backend().Tm2PowerOffLED(); }
+unsigned CTamrelAPI::Tm2RecordSetPlayBackEnb(unsigned on) const { return backend().Tm2RecordSetPlayBackEnb(on); }
+unsigned CTamrelAPI::Tm2RecordSetAGCState(unsigned on) const { return backend().Tm2RecordSetAGCState(on); }
+unsigned CTamrelAPI::Tm2RecordGetAGCSpeed(unsigned& ms) const { return backend().Tm2RecordGetAGCSpeed(ms); }
+unsigned CTamrelAPI::Tm2RecordSetAGCSpeed(unsigned ms) const { return backend().Tm2RecordSetAGCSpeed(ms); }
+unsigned CTamrelAPI::Tm2SystemGetRef10MHz(unsigned& external) const { return backend().Tm2SystemGetRef10MHz(external); }
+unsigned CTamrelAPI::Tm2SystemSetRef10MHz(unsigned external) const { return backend().Tm2SystemSetRef10MHz(external); }
+unsigned CTamrelAPI::Tm2SystemGetTrigger(unsigned& on) const { return backend().Tm2SystemGetTrigger(on); }
+unsigned CTamrelAPI::Tm2SystemSetTrigger(unsigned on) const { return backend().Tm2SystemSetTrigger(on); }
+unsigned CTamrelAPI::Tm2SystemGetTriggerOutLevel(unsigned& level) const { return backend().Tm2SystemGetTriggerOutLevel(level); }
+unsigned CTamrelAPI::Tm2SystemSetTriggerOutLevel(unsigned level) const { return backend().Tm2SystemSetTriggerOutLevel(level); }
 
 unsigned CTamrelAPI::Tm2SetDMAInitCtrl(bool capture, unsigned rate) const {
     return backend().Tm2SetDMAInitCtrl(capture, rate);

@@ -170,6 +170,20 @@ public:
     unsigned Tm2RecordSetFreq(unsigned hz) const;
     unsigned Tm2GetSystemMode(unsigned& mode) const;  // 0 to 7
     unsigned Tm2SetSystemMode(unsigned mode) const;
+    // Second-generation record and system settings, each a setting the board keeps and reports
+    // back: the record playback (loop-through) and AGC switches, 0/1; the AGC speed, 10 to 1,000
+    // ms; the 10 MHz reference, 0 internal / 1 external; the trigger, 0 off / 1 on; the trigger
+    // output level, 0 low / 1 high. A value outside these is status_invalid_argument.
+    unsigned Tm2RecordSetPlayBackEnb(unsigned on) const;
+    unsigned Tm2RecordSetAGCState(unsigned on) const;
+    unsigned Tm2RecordGetAGCSpeed(unsigned& ms) const;
+    unsigned Tm2RecordSetAGCSpeed(unsigned ms) const;
+    unsigned Tm2SystemGetRef10MHz(unsigned& external) const;
+    unsigned Tm2SystemSetRef10MHz(unsigned external) const;
+    unsigned Tm2SystemGetTrigger(unsigned& on) const;
+    unsigned Tm2SystemSetTrigger(unsigned on) const;
+    unsigned Tm2SystemGetTriggerOutLevel(unsigned& level) const;
+    unsigned Tm2SystemSetTriggerOutLevel(unsigned level) const;
     // The DMA block size of the HD Radio path, bytes.
     unsigned HDRadio_SetDMAInitCtrl(unsigned block_bytes) const;
 };

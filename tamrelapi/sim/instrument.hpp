@@ -181,6 +181,16 @@ public:
     unsigned Tm2RecordGetGain(short& tenth_db) override;
     unsigned Tm2GetTriggerInLevel(unsigned& level) override;
     unsigned Tm2PowerOffLED() override;
+    unsigned Tm2RecordSetPlayBackEnb(unsigned on) override;
+    unsigned Tm2RecordSetAGCState(unsigned on) override;
+    unsigned Tm2RecordGetAGCSpeed(unsigned& ms) override;
+    unsigned Tm2RecordSetAGCSpeed(unsigned ms) override;
+    unsigned Tm2SystemGetRef10MHz(unsigned& external) override;
+    unsigned Tm2SystemSetRef10MHz(unsigned external) override;
+    unsigned Tm2SystemGetTrigger(unsigned& on) override;
+    unsigned Tm2SystemSetTrigger(unsigned on) override;
+    unsigned Tm2SystemGetTriggerOutLevel(unsigned& level) override;
+    unsigned Tm2SystemSetTriggerOutLevel(unsigned level) override;
     unsigned Tm2Write(const void* buffer, unsigned length, unsigned& transferred) override;
     unsigned Tm2PlaySetIQRate(unsigned rate) override;
     unsigned Tm2PlaySetFreq(unsigned hz) override;

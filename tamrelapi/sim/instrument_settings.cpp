@@ -135,3 +135,61 @@ unsigned Instrument::GetTrigger(unsigned& on) {
 }
 
 }  // namespace tamrel::sim
+
+namespace tamrel::sim {
+
+// The second generation's record and system settings: the same switches and values the first
+// generation's board keeps (one board, one reference and one trigger), and the trigger output
+// level, which only the second generation has.
+
+unsigned Instrument::Tm2RecordSetPlayBackEnb(unsigned on) {
+    return put("Tm2RecordSetPlayBackEnb", Needs::second_open, arg("on", on), is_switch(on), [&] {
+        capture_settings_.update([on](CaptureSettings& s) { s.loop_through = on; });
+    });
+}
+
+unsigned Instrument::Tm2RecordSetAGCState(unsigned on) {
+    return put("Tm2RecordSetAGCState", Needs::second_open, arg("on", on), is_switch(on),
+               [&] { capture_settings_.update([on](CaptureSettings& s) { s.agc = on; }); });
+}
+
+unsigned Instrument::Tm2RecordGetAGCSpeed(unsigned& ms) {
+    return get("Tm2RecordGetAGCSpeed", Needs::second_open, ms, [this] { return capture_settings_.get().agc_speed; });
+}
+
+unsigned Instrument::Tm2RecordSetAGCSpeed(unsigned ms) {
+    return put("Tm2RecordSetAGCSpeed", Needs::second_open, arg("ms", ms), is_agc_speed(ms),
+               [&] { capture_settings_.update([ms](CaptureSettings& s) { s.agc_speed = ms; }); });
+}
+
+unsigned Instrument::Tm2SystemGetRef10MHz(unsigned& external) {
+    return get("Tm2SystemGetRef10MHz", Needs::second_open, external, [this] { return system_settings_.get().ref_10m; });
+}
+
+unsigned Instrument::Tm2SystemSetRef10MHz(unsigned external) {
+    return put("Tm2SystemSetRef10MHz", Needs::second_open, arg("external", external), is_switch(external), [&] {
+        system_settings_.update([external](SystemSettings& s) { s.ref_10m = external; });
+    });
+}
+
+unsigned Instrument::Tm2SystemGetTrigger(unsigned& on) {
+    return get("Tm2SystemGetTrigger", Needs::second_open, on, [this] { return system_settings_.get().trigger; });
+}
+
+unsigned Instrument::Tm2SystemSetTrigger(unsigned on) {
+    return put("Tm2SystemSetTrigger", Needs::second_open, arg("on", on), is_switch(on),
+               [&] { system_settings_.update([on](SystemSettings& s) { s.trigger = on; }); });
+}
+
+unsigned Instrument::Tm2SystemGetTriggerOutLevel(unsigned& level) {
+    return get("Tm2SystemGetTriggerOutLevel", Needs::second_open, level,
+               [this] { return system_settings_.get().trigger_out_level; });
+}
+
+unsigned Instrument::Tm2SystemSetTriggerOutLevel(unsigned level) {
+    return put("Tm2SystemSetTriggerOutLevel", Needs::second_open, arg("level", level), is_switch(level), [&] {
+        system_settings_.update([level](SystemSettings& s) { s.trigger_out_level = level; });
+    });
+}
+
+}  // namespace tamrel::sim

@@ -7,8 +7,9 @@ namespace tamrel::sim {
 
 struct SystemSettings {
     unsigned board_mode = 1;  // SetCapturePlayMode: 0 play, 1 capture, 3 full-band capture
-    unsigned ref_10m = 0;     // SetRef10M: 0 internal, 1 external
-    unsigned trigger = 0;     // SetTrigger: 0 off, 1 on
+    unsigned ref_10m = 0;     // SetRef10M, Tm2SystemSetRef10MHz: 0 internal, 1 external
+    unsigned trigger = 0;     // SetTrigger, Tm2SystemSetTrigger: 0 off, 1 on
+    unsigned trigger_out_level = 0;  // Tm2SystemSetTriggerOutLevel: 0 low, 1 high
 
     friend bool operator==(const SystemSettings&, const SystemSettings&) = default;
 };

@@ -278,6 +278,57 @@ TEST_F(Settings, ASecondGenerationBoardRefusesThemAndKeepsItsSettings) {
     EXPECT_EQ(Snapshot{}, before);
 }
 
+// The second generation's record and system settings: each in range reads back (through its
+// getter or the control interface), each out of range is refused and changes nothing.
+TEST_F(Settings, SecondGenerationRecordAndSystemSettingsKeepWhatIsInRange) {
+    open_fresh(DeviceKind::second_generation);
+    const CTamrelAPI& a = api_;
+    struct Case {
+        const char* what;
+        std::function<unsigned(const CTamrelAPI&)> set;
+        ReadBack read;
+        long long expected;
+    };
+    const Case accepted[] = {
+        {"record playback on", [](const CTamrelAPI& c) { return c.Tm2RecordSetPlayBackEnb(1); },
+         recorded([] { return sim::control::capture_settings().loop_through; }), 1},
+        {"AGC on", [](const CTamrelAPI& c) { return c.Tm2RecordSetAGCState(1); },
+         recorded([] { return sim::control::capture_settings().agc; }), 1},
+        {"AGC speed 10", [](const CTamrelAPI& c) { return c.Tm2RecordSetAGCSpeed(10); },
+         via(&CTamrelAPI::Tm2RecordGetAGCSpeed), 10},
+        {"AGC speed 1000", [](const CTamrelAPI& c) { return c.Tm2RecordSetAGCSpeed(1'000); },
+         via(&CTamrelAPI::Tm2RecordGetAGCSpeed), 1'000},
+        {"external reference", [](const CTamrelAPI& c) { return c.Tm2SystemSetRef10MHz(1); },
+         via(&CTamrelAPI::Tm2SystemGetRef10MHz), 1},
+        {"trigger on", [](const CTamrelAPI& c) { return c.Tm2SystemSetTrigger(1); },
+         via(&CTamrelAPI::Tm2SystemGetTrigger), 1},
+        {"trigger output high", [](const CTamrelAPI& c) { return c.Tm2SystemSetTriggerOutLevel(1); },
+         via(&CTamrelAPI::Tm2SystemGetTriggerOutLevel), 1},
+        {"trigger output low again", [](const CTamrelAPI& c) { return c.Tm2SystemSetTriggerOutLevel(0); },
+         via(&CTamrelAPI::Tm2SystemGetTriggerOutLevel), 0},
+    };
+    for (const Case& c : accepted) {
+        ASSERT_EQ(c.set(a), 0U) << c.what;
+        long long value = -1;
+        ASSERT_EQ(c.read(value), 0U) << c.what;
+        EXPECT_EQ(value, c.expected) << c.what;
+    }
+    const Snapshot before;
+    for (const unsigned status :
+         {a.Tm2RecordSetPlayBackEnb(2), a.Tm2RecordSetAGCState(2), a.Tm2RecordSetAGCSpeed(9),
+          a.Tm2RecordSetAGCSpeed(1'001), a.Tm2SystemSetRef10MHz(2), a.Tm2SystemSetTrigger(2),
+          a.Tm2SystemSetTriggerOutLevel(2)}) {
+        EXPECT_EQ(status, api::status_invalid_argument);
+    }
+    EXPECT_EQ(Snapshot{}, before);
+    // The first generation's board has none of them.
+    open_fresh(DeviceKind::first_generation);
+    unsigned u = 0;
+    for (const unsigned status : {a.Tm2RecordSetAGCSpeed(100), a.Tm2SystemGetTrigger(u), a.Tm2SystemSetRef10MHz(1)}) {
+        EXPECT_EQ(status, api::status_wrong_generation);
+    }
+}
+
 TEST_F(Settings, AnInjectedFaultFailsTheCallWithoutEffectAndThenItWorks) {
     struct Case {
         const char* operation;
