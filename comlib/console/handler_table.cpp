@@ -77,6 +77,12 @@ CommandHandler command_handler(std::size_t row) {
         table[TM_CMD_EXTCLK] = &cmd_extclk;
         table[TM_CMD_TRIGGER] = &cmd_trigger;
         table[TM_CMD_MODECHANGE] = &cmd_modechange;
+        table[TM_CMD_T2RECORDPLAYBACK] = &cmd_t2recordplayback;
+        table[TM_CMD_T2RECORDAGC] = &cmd_t2recordagc;
+        table[TM_CMD_T2RECORDAGCSPEED] = &cmd_t2recordagcspeed;
+        table[TM_CMD_T2REFCLK] = &cmd_t2refclk;
+        table[TM_CMD_T2TRIGGER] = &cmd_t2trigger;
+        table[TM_CMD_T2TRGOUTLEVEL] = &cmd_t2trgoutlevel;
         table[TM_CMD_EVTRECORD_START] = &cmd_evtrecord;
         table[TM_CMD_EVTCONFIG] = &cmd_evtconfig;
         table[TM_CMD_EVTREADY] = &cmd_evtready;

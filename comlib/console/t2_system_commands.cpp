@@ -1,0 +1,164 @@
+// The second generation's record and system switches: record playback (loop-through), AGC and
+// its speed, the 10 MHz reference, the trigger and the trigger output level. Each reads its
+// setting back from the board or the settings block and answers in the second generation's own
+// words; a failing device call is reported and, unless the command says otherwise, the command
+// goes on.
+
+#include "comlib/console/command_line.hpp"
+#include "comlib/console/handlers.hpp"
+#include "platform/text/format.hpp"
+#include "tamrelapi/tamrel_api.hpp"
+
+namespace comlib {
+namespace {
+
+constexpr std::int64_t kAgcSpeedMin = 10;
+constexpr std::int64_t kAgcSpeedMax = 1'000;
+
+// The argument of a 0/1 switch: true when it selects the write form with 0 or 1, or the read
+// form; anything else has been answered with the usage lines.
+bool switch_argument(const Services& s, const NumberArgument& in, const char16_t* read_help,
+                     const char16_t* write_help) {
+    if (in.form == ArgumentForm::usage || (in.form == ArgumentForm::write && in.value != 0 && in.value != 1)) {
+        s.lines.usage(read_help, write_help);
+        return false;
+    }
+    return true;
+}
+
+const char16_t* on_off_text(std::uint32_t on) { return on == 1 ? u"On" : u"Off"; }
+
+}  // namespace
+
+void cmd_t2recordplayback(const Command& c) {
+    Services& s = c.s;
+    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
+    if (!switch_argument(s, in, u"Usage(read) : t2recordplayback", u"Usage(wrtie) : t2recordplayback 0/1(Off/On)")) {
+        return;
+    }
+    auto line = [&s] {
+        return s.state.settings.get(&_TmSettingBlock_t::CaptureLoopThrough) == 1 ? u"t2recordplayback:On"
+                                                                               : u"t2recordplayback:Off";
+    };
+    if (in.form == ArgumentForm::read) {
+        s.lines.status(line());
+        return;
+    }
+    s.periodic.stop_follower();
+    if (const unsigned status = s.dev().Tm2RecordSetPlayBackEnb(static_cast<unsigned>(in.value))) {
+        s.link.error_report(status);
+    } else {
+        s.state.settings.set(&_TmSettingBlock_t::CaptureLoopThrough, static_cast<std::uint32_t>(in.value));
+    }
+    s.lines.set_static_text(TM_STATIC_CAPTURE_LOOP, on_off_text(s.state.settings.get(&_TmSettingBlock_t::CaptureLoopThrough)));
+    s.lines.status(line());
+    s.periodic.start_follower();
+}
+
+void cmd_t2recordagc(const Command& c) {
+    Services& s = c.s;
+    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
+    if (!switch_argument(s, in, u"Usage(read) : t2recordagc", u"Usage(wrtie) : t2recordagc 0/1(Off/On)")) return;
+    if (in.form == ArgumentForm::write) {
+        if (const unsigned status = s.dev().Tm2RecordSetAGCState(static_cast<unsigned>(in.value))) {
+            s.link.error_report(status);
+        } else {
+            s.state.settings.set(&_TmSettingBlock_t::CaptureAGC, static_cast<std::uint32_t>(in.value));
+        }
+    }
+    const std::uint32_t agc = s.state.settings.get(&_TmSettingBlock_t::CaptureAGC);
+    s.lines.status(agc == 1 ? u"t2recordagc:On" : u"t2recordagc:Off");
+    if (in.form == ArgumentForm::write) s.lines.set_static_text(TM_STATIC_CAPTURE_AGC, on_off_text(agc));
+}
+
+void cmd_t2recordagcspeed(const Command& c) {
+    Services& s = c.s;
+    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
+    if (in.form == ArgumentForm::read) {
+        unsigned ms = s.state.settings.get(&_TmSettingBlock_t::CaptureAGCSpeed);
+        if (const unsigned status = s.dev().Tm2RecordGetAGCSpeed(ms)) s.link.error_report(status);
+        s.lines.status(platform::format(u"t2recordagcspeed : %u ms", ms));
+        return;
+    }
+    if (in.form != ArgumentForm::write || in.value < kAgcSpeedMin || in.value > kAgcSpeedMax) {
+        s.lines.usage(u"Usage(read) : t2recordagcspeed", u"Usage(write) : t2recordagcspeed [10~500]([10~500]ms)");
+        return;
+    }
+    const auto ms = static_cast<unsigned>(in.value);
+    if (const unsigned status = s.dev().Tm2RecordSetAGCSpeed(ms)) s.link.error_report(status);
+    s.state.settings.set(&_TmSettingBlock_t::CaptureAGCSpeed, ms);
+    s.lines.set_static_text(TM_STATIC_CAPTURE_AGC_SPEED, platform::format(u"%u ms", ms));
+    s.lines.status(platform::format(u"t2recordagcspeed : %u ms", ms));
+}
+
+void cmd_t2refclk(const Command& c) {
+    Services& s = c.s;
+    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
+    if (!switch_argument(s, in, u"Usage(read) : t2refclk", u"Usage(write) : t2refclk 0/1(Internal/External)")) return;
+    const CTamrelAPI& device = s.dev();
+    if (in.form == ArgumentForm::write) {
+        if (const unsigned status = device.Tm2SystemSetRef10MHz(static_cast<unsigned>(in.value))) {
+            s.link.error_report(status);
+        }
+        s.state.settings.set(&_TmSettingBlock_t::RefClock, static_cast<std::uint32_t>(in.value));
+    }
+    unsigned external = s.state.settings.get(&_TmSettingBlock_t::RefClock);
+    if (const unsigned status = device.Tm2SystemGetRef10MHz(external)) s.link.error_report(status);
+    s.lines.status(external == 1 ? u"t2refclk:external" : u"t2refclk:internal");
+    if (in.form == ArgumentForm::write) s.lines.set_static_text(TM_STATIC_REF, external == 1 ? u"EXT" : u"INT");
+}
+
+void cmd_t2trigger(const Command& c) {
+    Services& s = c.s;
+    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
+    if (!switch_argument(s, in, u"Usage(read) : t2trigger", u"Usage(write) : t2trigger 0/1(Off/On)")) return;
+    const CTamrelAPI& device = s.dev();
+    auto failed = [&s](unsigned status) {
+        s.lines.status(platform::format(u"Err:0x%x", status));
+        s.link.error_report(status);
+    };
+    auto text_of = [](unsigned on, const char16_t* when_on, const char16_t* when_off, const char16_t* otherwise) {
+        return on == 1 ? when_on : on == 0 ? when_off : otherwise;
+    };
+    if (in.form == ArgumentForm::read) {
+        unsigned on = 0;
+        if (const unsigned status = device.Tm2SystemGetTrigger(on)) {
+            failed(status);
+            return;
+        }
+        s.lines.status(text_of(on, u"t2trigger :On", u"t2trigger :Off", u"t2trigger :Invalid"));
+        return;
+    }
+    const auto requested = static_cast<unsigned>(in.value);
+    if (const unsigned status = device.Tm2SystemSetTrigger(requested)) {
+        failed(status);
+        return;
+    }
+    s.link.ack(0, TM_CMD_T2TRIGGER);
+    s.state.settings.set(&_TmSettingBlock_t::Trigger, requested);
+    s.lines.status(requested == 1 ? u"t2trigger :On" : u"t2trigger :Off");
+    unsigned on = 0;
+    if (const unsigned status = device.Tm2SystemGetTrigger(on)) {
+        failed(status);
+        return;
+    }
+    s.lines.set_static_text(TM_STATIC_TRIGGER, text_of(on, u"On", u"Off", u"Invalid"));
+}
+
+void cmd_t2trgoutlevel(const Command& c) {
+    Services& s = c.s;
+    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
+    if (!switch_argument(s, in, u"Usage(read) : t2trgoutlevel", u"Usage(write) : t2trgoutlevel 0/1(low/high)")) return;
+    const CTamrelAPI& device = s.dev();
+    if (in.form == ArgumentForm::write) {
+        if (const unsigned status = device.Tm2SystemSetTriggerOutLevel(static_cast<unsigned>(in.value))) {
+            s.link.error_report(status);
+        }
+        s.state.settings.set(&_TmSettingBlock_t::TriggerOutLevel, static_cast<std::uint32_t>(in.value));
+    }
+    unsigned level = s.state.settings.get(&_TmSettingBlock_t::TriggerOutLevel);
+    if (const unsigned status = device.Tm2SystemGetTriggerOutLevel(level)) s.link.error_report(status);
+    s.lines.status(level == 0 ? u"t2trgoutlevel:low" : u"t2trgoutlevel:high");
+}
+
+}  // namespace comlib
