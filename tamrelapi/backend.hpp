@@ -123,6 +123,11 @@ public:
     virtual unsigned Tm2SystemSetTrigger(unsigned on) = 0;
     virtual unsigned Tm2SystemGetTriggerOutLevel(unsigned& level) = 0;
     virtual unsigned Tm2SystemSetTriggerOutLevel(unsigned level) = 0;
+    virtual unsigned Tm2RecordGetRange(short& range) = 0;
+    virtual unsigned Tm2RecordSetRange(short range) = 0;
+    virtual unsigned Tm2PlayGetFreq(unsigned& hz) = 0;
+    virtual unsigned Tm2PlayGetUserGain(short& tenth_db) = 0;
+    virtual unsigned Tm2PlaySetSpectralInv(unsigned on) = 0;
     virtual unsigned Tm2Write(const void* buffer, unsigned length, unsigned& transferred) = 0;
     virtual unsigned Tm2PlaySetIQRate(unsigned rate) = 0;
     virtual unsigned Tm2PlaySetFreq(unsigned hz) = 0;

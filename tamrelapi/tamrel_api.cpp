@@ -218,6 +218,11 @@ unsigned CTamrelAPI::Tm2GetTriggerInLevel(unsigned& level) const {
 }
 
 unsigned CTamrelAPI::Tm2PowerOffLED() const { return backend().Tm2PowerOffLED(); }
+unsigned CTamrelAPI::Tm2RecordGetRange(short& range) const { return backend().Tm2RecordGetRange(range); }
+unsigned CTamrelAPI::Tm2RecordSetRange(short range) const { return backend().Tm2RecordSetRange(range); }
+unsigned CTamrelAPI::Tm2PlayGetFreq(unsigned& hz) const { return backend().Tm2PlayGetFreq(hz); }
+unsigned CTamrelAPI::Tm2PlayGetUserGain(short& tenth_db) const { return backend().Tm2PlayGetUserGain(tenth_db); }
+unsigned CTamrelAPI::Tm2PlaySetSpectralInv(unsigned on) const { return backend().Tm2PlaySetSpectralInv(on); }
 unsigned CTamrelAPI::Tm2RecordSetPlayBackEnb(unsigned on) const { return backend().Tm2RecordSetPlayBackEnb(on); }
 unsigned CTamrelAPI::Tm2RecordSetAGCState(unsigned on) const { return backend().Tm2RecordSetAGCState(on); }
 unsigned CTamrelAPI::Tm2RecordGetAGCSpeed(unsigned& ms) const { return backend().Tm2RecordGetAGCSpeed(ms); }

@@ -184,6 +184,15 @@ public:
     unsigned Tm2SystemSetTrigger(unsigned on) const;
     unsigned Tm2SystemGetTriggerOutLevel(unsigned& level) const;
     unsigned Tm2SystemSetTriggerOutLevel(unsigned level) const;
+    // The capture input range, 0.1 dBm, -550 to 100 (the widest of the system modes); it sets the
+    // capture gain Tm2RecordGetGain reports (its negative).
+    unsigned Tm2RecordGetRange(short& range) const;
+    unsigned Tm2RecordSetRange(short range) const;
+    // The play centre frequency and the operator's user gain last set (100,000,000 Hz and 0 until
+    // the session sets them); the play spectral inversion, 0 off / 1 on.
+    unsigned Tm2PlayGetFreq(unsigned& hz) const;
+    unsigned Tm2PlayGetUserGain(short& tenth_db) const;
+    unsigned Tm2PlaySetSpectralInv(unsigned on) const;
     // The DMA block size of the HD Radio path, bytes.
     unsigned HDRadio_SetDMAInitCtrl(unsigned block_bytes) const;
 };

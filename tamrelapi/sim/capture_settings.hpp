@@ -20,6 +20,8 @@ inline constexpr unsigned min_capture_center_freq = 34'000'000;
 inline constexpr unsigned max_capture_center_freq = 1'000'000'000;
 inline constexpr short min_capture_range = -550;
 inline constexpr short max_capture_range = 0;
+inline constexpr short min_tm2_capture_range = -550;  // the widest range of the system modes
+inline constexpr short max_tm2_capture_range = 100;
 inline constexpr unsigned min_agc_speed = 10;
 inline constexpr unsigned max_agc_speed = 1'000;
 
@@ -31,12 +33,16 @@ constexpr bool is_capture_range(short tenth_dbm) {
     return tenth_dbm >= min_capture_range && tenth_dbm <= max_capture_range;
 }
 
+constexpr bool is_tm2_capture_range(short tenth_dbm) {
+    return tenth_dbm >= min_tm2_capture_range && tenth_dbm <= max_tm2_capture_range;
+}
+
 constexpr bool is_agc_speed(unsigned ms) {
     return ms >= min_agc_speed && ms <= max_agc_speed;
 }
 
 // The capture gain, 0.1 dB, that brings a signal at the top of the input range to full scale:
-// a range of -30.0 dBm needs 30.0 dB. The range is at most 0, so the gain is never negative.
+// a range of -30.0 dBm needs 30.0 dB (and a second-generation range of +10.0 dBm -10.0 dB).
 constexpr short capture_gain_of_range(short tenth_dbm) {
     return static_cast<short>(-tenth_dbm);
 }

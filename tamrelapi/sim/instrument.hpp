@@ -191,6 +191,11 @@ public:
     unsigned Tm2SystemSetTrigger(unsigned on) override;
     unsigned Tm2SystemGetTriggerOutLevel(unsigned& level) override;
     unsigned Tm2SystemSetTriggerOutLevel(unsigned level) override;
+    unsigned Tm2RecordGetRange(short& range) override;
+    unsigned Tm2RecordSetRange(short range) override;
+    unsigned Tm2PlayGetFreq(unsigned& hz) override;
+    unsigned Tm2PlayGetUserGain(short& tenth_db) override;
+    unsigned Tm2PlaySetSpectralInv(unsigned on) override;
     unsigned Tm2Write(const void* buffer, unsigned length, unsigned& transferred) override;
     unsigned Tm2PlaySetIQRate(unsigned rate) override;
     unsigned Tm2PlaySetFreq(unsigned hz) override;

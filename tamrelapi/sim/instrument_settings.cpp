@@ -193,3 +193,36 @@ unsigned Instrument::Tm2SystemSetTriggerOutLevel(unsigned level) {
 }
 
 }  // namespace tamrel::sim
+
+namespace tamrel::sim {
+
+// The second generation's capture range sets the capture gain as the first generation's does;
+// its play spectral inversion is the board's one switch.
+
+unsigned Instrument::Tm2RecordSetRange(short range) {
+    return put("Tm2RecordSetRange", Needs::second_open, arg("range", range), is_tm2_capture_range(range), [&] {
+        capture_settings_.update([range](CaptureSettings& s) { s.range = range; });
+        readings_.update([range](Readings& r) { r.capture_gain = capture_gain_of_range(range); });
+    });
+}
+
+unsigned Instrument::Tm2RecordGetRange(short& range) {
+    return get("Tm2RecordGetRange", Needs::second_open, range, [this] { return capture_settings_.get().range; });
+}
+
+unsigned Instrument::Tm2PlayGetFreq(unsigned& hz) {
+    return get("Tm2PlayGetFreq", Needs::second_open, hz,
+               [this] { return play_settings_.get().tm2_freq.value_or(tm2_power_on_play_freq); });
+}
+
+unsigned Instrument::Tm2PlayGetUserGain(short& tenth_db) {
+    return get("Tm2PlayGetUserGain", Needs::second_open, tenth_db,
+               [this] { return play_settings_.get().user_gain.value_or(short{0}); });
+}
+
+unsigned Instrument::Tm2PlaySetSpectralInv(unsigned on) {
+    return put("Tm2PlaySetSpectralInv", Needs::second_open, arg("on", on), is_switch(on),
+               [&] { play_settings_.update([on](PlaySettings& s) { s.spectral_inversion = on; }); });
+}
+
+}  // namespace tamrel::sim

@@ -274,6 +274,13 @@ std::vector<OperationCase> build() {
         getter("Tm2SystemGetTriggerOutLevel", F::second, &CTamrelAPI::Tm2SystemGetTriggerOutLevel),
         effect("Tm2SystemSetTriggerOutLevel", F::second,
                [] { return CTamrelAPI{}.Tm2SystemSetTriggerOutLevel(1); }, sim::control::system_settings),
+        getter("Tm2RecordGetRange", F::second, &CTamrelAPI::Tm2RecordGetRange),
+        effect("Tm2RecordSetRange", F::second, [] { return CTamrelAPI{}.Tm2RecordSetRange(50); },
+               sim::control::capture_settings),
+        getter("Tm2PlayGetFreq", F::second, &CTamrelAPI::Tm2PlayGetFreq),
+        getter("Tm2PlayGetUserGain", F::second, &CTamrelAPI::Tm2PlayGetUserGain),
+        effect("Tm2PlaySetSpectralInv", F::second, [] { return CTamrelAPI{}.Tm2PlaySetSpectralInv(1); },
+               sim::control::play_settings),
         {"Tm2PlaySetLogGain", F::second, true,
          [](bool& untouched) {
              const auto before = sim::control::outputs().play_log_gain;

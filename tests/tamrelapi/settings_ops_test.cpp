@@ -283,6 +283,12 @@ TEST_F(Settings, ASecondGenerationBoardRefusesThemAndKeepsItsSettings) {
 TEST_F(Settings, SecondGenerationRecordAndSystemSettingsKeepWhatIsInRange) {
     open_fresh(DeviceKind::second_generation);
     const CTamrelAPI& a = api_;
+    unsigned play_freq = 0;
+    short user_gain = 7;
+    ASSERT_EQ(a.Tm2PlayGetFreq(play_freq), 0U);
+    ASSERT_EQ(a.Tm2PlayGetUserGain(user_gain), 0U);
+    EXPECT_EQ(play_freq, 100'000'000U) << "the power-on play frequency";
+    EXPECT_EQ(user_gain, 0);
     struct Case {
         const char* what;
         std::function<unsigned(const CTamrelAPI&)> set;
@@ -306,6 +312,16 @@ TEST_F(Settings, SecondGenerationRecordAndSystemSettingsKeepWhatIsInRange) {
          via(&CTamrelAPI::Tm2SystemGetTriggerOutLevel), 1},
         {"trigger output low again", [](const CTamrelAPI& c) { return c.Tm2SystemSetTriggerOutLevel(0); },
          via(&CTamrelAPI::Tm2SystemGetTriggerOutLevel), 0},
+        {"range +10.0 dBm", [](const CTamrelAPI& c) { return c.Tm2RecordSetRange(100); },
+         via(&CTamrelAPI::Tm2RecordGetRange), 100},
+        {"its capture gain", [](const CTamrelAPI& c) { return c.Tm2RecordSetRange(-420); },
+         via(&CTamrelAPI::Tm2RecordGetGain), 420},
+        {"play spectral inversion", [](const CTamrelAPI& c) { return c.Tm2PlaySetSpectralInv(1); },
+         recorded([] { return sim::control::play_settings().spectral_inversion; }), 1},
+        {"play frequency", [](const CTamrelAPI& c) { return c.Tm2PlaySetFreq(600'000'000); },
+         via(&CTamrelAPI::Tm2PlayGetFreq), 600'000'000},
+        {"user gain", [](const CTamrelAPI& c) { return c.Tm2PlaySetUserGain(-120); },
+         via(&CTamrelAPI::Tm2PlayGetUserGain), -120},
     };
     for (const Case& c : accepted) {
         ASSERT_EQ(c.set(a), 0U) << c.what;
@@ -317,7 +333,8 @@ TEST_F(Settings, SecondGenerationRecordAndSystemSettingsKeepWhatIsInRange) {
     for (const unsigned status :
          {a.Tm2RecordSetPlayBackEnb(2), a.Tm2RecordSetAGCState(2), a.Tm2RecordSetAGCSpeed(9),
           a.Tm2RecordSetAGCSpeed(1'001), a.Tm2SystemSetRef10MHz(2), a.Tm2SystemSetTrigger(2),
-          a.Tm2SystemSetTriggerOutLevel(2)}) {
+          a.Tm2SystemSetTriggerOutLevel(2), a.Tm2RecordSetRange(-551), a.Tm2RecordSetRange(101),
+          a.Tm2PlaySetSpectralInv(2)}) {
         EXPECT_EQ(status, api::status_invalid_argument);
     }
     EXPECT_EQ(Snapshot{}, before);
