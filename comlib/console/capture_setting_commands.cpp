@@ -26,9 +26,9 @@ const char16_t* on_off(std::uint32_t value) { return value == 1 ? u"On" : u"Off"
 
 }  // namespace
 
-void report_capture_gain(Services& s, const char16_t* format) {
+void report_capture_gain(Services& s, const char16_t* format, bool second) {
     float gain = s.engine.figures.capture_gain_db.load();
-    (void)read_capture_gain(s.engine.ports().first(), s.engine.figures, gain);
+    (void)read_capture_gain(s.engine.ports().of(second), s.engine.figures, gain);
     s.lines.status(platform::format(format, static_cast<double>(gain)));
 }
 

@@ -77,6 +77,11 @@ CommandHandler command_handler(std::size_t row) {
         table[TM_CMD_EXTCLK] = &cmd_extclk;
         table[TM_CMD_TRIGGER] = &cmd_trigger;
         table[TM_CMD_MODECHANGE] = &cmd_modechange;
+        table[TM_CMD_T2RECORDFREQ] = &cmd_t2recordfreq;
+        table[TM_CMD_T2RECORDRANGE] = &cmd_t2recordrange;
+        table[TM_CMD_T2PLAYFREQ] = &cmd_t2playfreq;
+        table[TM_CMD_T2PLAYGAIN] = &cmd_t2playgain;
+        table[TM_CMD_T2PLAYSPECINV] = &cmd_t2playspecinv;
         table[TM_CMD_T2RECORDPLAYBACK] = &cmd_t2recordplayback;
         table[TM_CMD_T2RECORDAGC] = &cmd_t2recordagc;
         table[TM_CMD_T2RECORDAGCSPEED] = &cmd_t2recordagcspeed;

@@ -33,6 +33,11 @@ void cmd_bbrrecord(const Command& c);
 void cmd_t2bbrrecord(const Command& c);
 void cmd_bbrset(const Command& c);
 void cmd_bbrevent(const Command& c);
+void cmd_t2recordfreq(const Command& c);
+void cmd_t2recordrange(const Command& c);
+void cmd_t2playfreq(const Command& c);
+void cmd_t2playgain(const Command& c);
+void cmd_t2playspecinv(const Command& c);
 void cmd_t2recordplayback(const Command& c);
 void cmd_t2recordagc(const Command& c);
 void cmd_t2recordagcspeed(const Command& c);
@@ -63,8 +68,8 @@ void cmd_captureloop(const Command& c);
 void cmd_captureagc(const Command& c);
 void cmd_captureagcspeed(const Command& c);
 // The capture gain read from the board (the last one known when the read fails), as a status
-// line made with `format` ("%.1f" for the dB value).
-void report_capture_gain(Services& s, const char16_t* format);
+// line made with `format` ("%.1f" for the dB value), through the board port of `second`.
+void report_capture_gain(Services& s, const char16_t* format, bool second = false);
 // With loop-through on, the play path compensates the capture gain.
 void compensate_loop_through(Services& s);
 // The range on the board and in the block, the range read back (with `range_format`) and the

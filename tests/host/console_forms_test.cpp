@@ -24,7 +24,7 @@ TEST(ConsoleWords, TellsWhichWordsTheConsoleAnswers) {
         bool answered;
     };
     const Case cases[] = {{u"record", true},         {u"t2record", true},  {u"connect", true},
-                          {u"playfile", true},       {u"t2recordfreq", false}, {u"hdr_play", false},
+                          {u"playfile", true},       {u"t2sysmode", false}, {u"hdr_play", false},
                           {u"None", false},          {u"nosuchword", false},   {u"", false}};
     for (const Case& c : cases) {
         EXPECT_EQ(comlib::console_answers(c.word), c.answered) << platform::to_utf8(c.word);
@@ -44,11 +44,12 @@ TEST(ConsoleWords, FormsAreTheUsageLinesOfTheWordsHandler) {
         {u"playrepeat", {u"Usage(read)  : playrepeat", u"Usage(write) : playrepeat start_sec end_sec"}},
         {u"folderlist", {u"Usage(read) : folderlist Parent"}},
         {u"copydstdrive", {u"Usage(write) : copydstdrive 0/1/2/3/4...(A/B/C/D...)"}},
+        {u"t2recordfreq", {u"Usage(read) : t2recordfreq", u"Usage(write) : t2recordfreq [Min~Max] (hz)"}},
         // Commands whose handler states no forms, words not built yet, and no command at all.
         {u"connect", {}},
         {u"playfile", {}},
         {u"deletefile", {}},
-        {u"t2recordfreq", {}},
+        {u"t2sysmode", {}},
         {u"nosuchword", {}},
     };
     for (const Case& c : cases) {

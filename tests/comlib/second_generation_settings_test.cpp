@@ -1,9 +1,11 @@
-// The second generation's record and system switches: each command's read, write and usage lines
-// exactly (typos included), what the write forms store, what reached the simulated board, the
-// windows, and a device failure reported while the command goes on.
+// The second generation's record, play and system settings: each command's read, write and usage
+// lines exactly (typos included), what the write forms store, what reached the simulated board,
+// the windows, the limit set of the system mode, and a device failure reported while the command
+// goes on.
 
 #include "record_fixture.hpp"
 #include "tamrelapi/sim/control.hpp"
+#include "tamrelapi/tamrel_api.hpp"
 
 namespace {
 
@@ -12,7 +14,7 @@ namespace control = tamrel::sim::control;
 using Lines = std::vector<std::string>;
 using namespace std::chrono_literals;
 
-class SecondGenerationSwitchesTest : public RecordTest {
+class SecondGenerationSettingsTest : public RecordTest {
 protected:
     void SetUp() override {
         RecordTest::SetUp();
@@ -41,7 +43,7 @@ struct FormCase {
         EXPECT_EQ(lines_of(c.line), c.lines) << platform::to_utf8(c.line);   \
     }
 
-TEST_F(SecondGenerationSwitchesTest, RecordPlaybackAndAgcReadWriteAndRefuse) {
+TEST_F(SecondGenerationSettingsTest, RecordPlaybackAndAgcReadWriteAndRefuse) {
     EXPECT_FORMS({u"t2recordplayback", {"t2recordplayback:Off"}},
                  {u"t2recordplayback 1", {"t2recordplayback:On"}},
                  {u"t2recordplayback", {"t2recordplayback:On"}},
@@ -61,7 +63,7 @@ TEST_F(SecondGenerationSwitchesTest, RecordPlaybackAndAgcReadWriteAndRefuse) {
     EXPECT_EQ(window_text(TM_STATIC_CAPTURE_LOOP), "Loop Through:Off");
 }
 
-TEST_F(SecondGenerationSwitchesTest, AgcSpeedAcceptsUpToOneSecondDespiteItsUsageText) {
+TEST_F(SecondGenerationSettingsTest, AgcSpeedAcceptsUpToOneSecondDespiteItsUsageText) {
     const Lines usage = {"Usage(read) : t2recordagcspeed", "Usage(write) : t2recordagcspeed [10~500]([10~500]ms)"};
     EXPECT_FORMS({u"t2recordagcspeed 800", {"t2recordagcspeed : 800 ms"}},
                  {u"t2recordagcspeed", {"t2recordagcspeed : 800 ms"}},
@@ -75,7 +77,7 @@ TEST_F(SecondGenerationSwitchesTest, AgcSpeedAcceptsUpToOneSecondDespiteItsUsage
     EXPECT_EQ(window_text(TM_STATIC_CAPTURE_AGC_SPEED), "AGC Speed:10 ms");
 }
 
-TEST_F(SecondGenerationSwitchesTest, ReferenceTriggerAndTriggerOutputReachTheBoard) {
+TEST_F(SecondGenerationSettingsTest, ReferenceTriggerAndTriggerOutputReachTheBoard) {
     EXPECT_FORMS({u"t2refclk", {"t2refclk:internal"}},
                  {u"t2refclk 1", {"t2refclk:external"}},
                  {u"t2refclk 2", {"Usage(read) : t2refclk", "Usage(write) : t2refclk 0/1(Internal/External)"}},
@@ -98,7 +100,62 @@ TEST_F(SecondGenerationSwitchesTest, ReferenceTriggerAndTriggerOutputReachTheBoa
     EXPECT_TRUE(wait_packet(TM_CMD_T2TRIGGER, TM_RW_ACK, 5s).has_value());
 }
 
-TEST_F(SecondGenerationSwitchesTest, ADeviceFailureIsReportedAndTheCommandGoesOn) {
+TEST_F(SecondGenerationSettingsTest, RecordFrequencyAndRangeFollowTheLimitSet) {
+    // The limit set of mode 3 (LF): 500,000 to 47,500,000 Hz, -450 to 100 x 0.1 dBm.
+    ASSERT_EQ(session_->Tm2InitMinMaxValueForSystemMode(static_cast<_Tm2SystemMode_e>(3)), 0U);
+    const Lines freq_usage = {"Usage(read) : t2recordfreq", "Usage(write) : t2recordfreq [Min~Max] (hz)"};
+    EXPECT_FORMS({u"t2recordfreq 47500000", {"t2recordfreq : 47500000 hz"}},
+                 {u"t2recordfreq", {"t2recordfreq : 47500000 hz"}},
+                 {u"t2recordfreq 500000", {"t2recordfreq : 500000 hz"}},
+                 {u"t2recordfreq 47500001", freq_usage},
+                 {u"t2recordfreq 499999", freq_usage},
+                 {u"t2recordfreq 4295467296", freq_usage},  // 2^32 + 500,000: refused, not wrapped
+                 {u"t2recordfreq 1 2", freq_usage},
+                 {u"t2recordrange -450", {"t2recordrange : -450 x 0.1dBm", "Capture Gain:45.0"}},
+                 {u"t2recordrange", {"t2recordrange : -450 x 0.1dBm"}},
+                 {u"t2recordrange -451", {"Usage(read) : t2recordrange", "Usage(write) : t2recordrange [Min~100] (x 0.1dBm)"}},
+                 {u"t2recordrange 1 2", {"Usage(read) : t2recordrange", "Usage(write) : t2recordrange [Min~Max] ( x 0.1dBm)"}});
+    EXPECT_EQ(control::transfer_settings().record_freq, 500'000U);
+    EXPECT_EQ(control::capture_settings().range, -450);
+    EXPECT_EQ(session_->SettingBlock().CaptureFreq, 500'000U);
+    EXPECT_EQ(session_->SettingBlock().CaptureRange, -450);
+    EXPECT_EQ(window_text(TM_STATIC_CAPTURE_FREQ), "Frequency:500000 Hz");
+    EXPECT_EQ(window_text(TM_STATIC_CAPTURE_RANGE), "Range:-450 X 0.1dBm");
+    // The next mode's edges: 48,000,000 was refused in LF and is HF_HP's lowest.
+    ASSERT_EQ(session_->Tm2InitMinMaxValueForSystemMode(static_cast<_Tm2SystemMode_e>(1)), 0U);
+    EXPECT_FORMS({u"t2recordfreq 47500000", freq_usage},
+                 {u"t2recordfreq 48000000", {"t2recordfreq : 48000000 hz"}},
+                 {u"t2recordrange -550", {"t2recordrange : -550 x 0.1dBm", "Capture Gain:55.0"}});
+}
+
+TEST_F(SecondGenerationSettingsTest, PlayFrequencyGainAndSpectralInversion) {
+    EXPECT_FORMS({u"t2playfreq", {"t2playfreq:100000000"}},
+                 {u"t2playfreq 600000000", {"t2playfreq:Ok"}},
+                 {u"t2playfreq", {"t2playfreq:600000000"}},
+                 {u"t2playfreq 99999", {"Usage(read) : t2playfreq", "Usage(write) : t2playfreq Hz"}},
+                 {u"t2playfreq 1 2", {"Usage(read) : t2playfreq", "Usage(write) : t2playfreq freq"}},
+                 {u"t2playgain -120", {}},
+                 {u"t2playgain 65535", {}},  // the low 16 bits, signed: -1
+                 {u"t2playgain 301", {"Usage(read) : t2playgain", "Usage(write) : t2playgain a(a x 01dB)"}},
+                 {u"t2playgain 1 2", {"Usage(read) : t2playgain", "Usage(write) : t2playgain 01dB"}},
+                 {u"t2playspecinv", {"t2playspecinv:Off"}},
+                 {u"t2playspecinv 1", {"t2playspecinv:On"}},
+                 {u"t2playspecinv 2", {"Usage(read) : t2playspecinv", "Usage(wrtie) : t2playspecinv 0/1(Off/On)"}});
+    const _TmSettingBlock_t block = session_->SettingBlock();
+    EXPECT_EQ(block.PlayFreq, 600'000'000U);
+    EXPECT_EQ(block.PlayGain, -1);
+    EXPECT_EQ(block.PlaySpecInv, 1U);
+    EXPECT_EQ(control::play_settings().tm2_freq, std::optional<unsigned>(600'000'000U));
+    EXPECT_EQ(control::play_settings().spectral_inversion, 1U);
+    EXPECT_EQ(window_text(TM_STATIC_PLAY_FREQ), "Frequency:600000000 Hz");
+    EXPECT_EQ(window_text(TM_STATIC_PLAY_GAIN), "Gain:-1 X0.1dB");
+    EXPECT_EQ(window_text(TM_STATIC_PLAY_SPECINV), "Spectral Inv:On");
+    // The gain reaches the board through the follower while playing; the read form asks the board.
+    ASSERT_EQ(CTamrelAPI().Tm2PlaySetUserGain(-35), 0U);
+    EXPECT_EQ(lines_of(u"t2playgain"), Lines{"t2playgain : -35 x 01dB"});
+}
+
+TEST_F(SecondGenerationSettingsTest, ADeviceFailureIsReportedAndTheCommandGoesOn) {
     ASSERT_TRUE(control::fail_next("Tm2RecordSetAGCState", 1, 0xE006).ok());
     EXPECT_EQ(lines_of(u"t2recordagc 1"), Lines{"t2recordagc:Off"}) << "the board refused: the setting stays";
     EXPECT_EQ(session_->SettingBlock().CaptureAGC, 0U);

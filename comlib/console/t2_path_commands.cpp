@@ -1,0 +1,133 @@
+// The second generation's record and play path settings: the capture centre frequency and input
+// range, and the play centre frequency, gain and spectral inversion. The frequencies, the range
+// and the gain are checked against the limit set of the system mode; the usage lines are the
+// commands' own, "[Min~Max]" and all.
+
+#include <cstdint>
+
+#include "comlib/console/command_line.hpp"
+#include "comlib/console/handlers.hpp"
+#include "platform/text/format.hpp"
+#include "tamrelapi/tamrel_api.hpp"
+
+namespace comlib {
+
+void cmd_t2recordfreq(const Command& c) {
+    Services& s = c.s;
+    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
+    if (in.form == ArgumentForm::read) {
+        unsigned hz = s.state.settings.get(&_TmSettingBlock_t::CaptureFreq);
+        if (const unsigned status = s.dev().Tm2RecordGetFreq(hz)) s.link.error_report(status);
+        s.lines.status(platform::format(u"t2recordfreq : %u hz", hz));
+        return;
+    }
+    const Tm2LimitSet limits = s.device.limits();
+    if (in.form != ArgumentForm::write || in.value < limits.freq_min || in.value > limits.freq_max) {
+        s.lines.usage(u"Usage(read) : t2recordfreq", u"Usage(write) : t2recordfreq [Min~Max] (hz)");
+        return;
+    }
+    const auto hz = static_cast<unsigned>(in.value);
+    if (const unsigned status = s.dev().Tm2RecordSetFreq(hz)) s.link.error_report(status);
+    s.state.settings.set(&_TmSettingBlock_t::CaptureFreq, hz);
+    s.lines.set_static_text(TM_STATIC_CAPTURE_FREQ, platform::format(u"%u Hz", hz));
+    s.lines.status(platform::format(u"t2recordfreq : %u hz", hz));
+}
+
+void cmd_t2recordrange(const Command& c) {
+    Services& s = c.s;
+    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
+    if (in.form == ArgumentForm::read) {
+        short range = s.state.settings.get(&_TmSettingBlock_t::CaptureRange);
+        if (const unsigned status = s.dev().Tm2RecordGetRange(range)) s.link.error_report(status);
+        s.lines.status(platform::format(u"t2recordrange : %d x 0.1dBm", static_cast<int>(range)));
+        return;
+    }
+    const Tm2LimitSet limits = s.device.limits();
+    if (in.form == ArgumentForm::usage) {
+        s.lines.usage(u"Usage(read) : t2recordrange", u"Usage(write) : t2recordrange [Min~Max] ( x 0.1dBm)");
+        return;
+    }
+    if (in.value < limits.record_range_min || in.value > limits.record_range_max) {
+        s.lines.usage(u"Usage(read) : t2recordrange",
+                      platform::format(u"Usage(write) : t2recordrange [Min~%d] (x 0.1dBm)", limits.record_range_max)
+                          .c_str());
+        return;
+    }
+    const auto range = static_cast<short>(in.value);
+    if (const unsigned status = s.dev().Tm2RecordSetRange(range)) s.link.error_report(status);
+    s.state.settings.set(&_TmSettingBlock_t::CaptureRange, range);
+    s.lines.set_static_text(TM_STATIC_CAPTURE_RANGE, platform::format(u"%d X 0.1dBm", static_cast<int>(range)));
+    s.lines.status(platform::format(u"t2recordrange : %d x 0.1dBm", static_cast<int>(range)));
+    report_capture_gain(s, u"Capture Gain:%.1f", true);
+}
+
+void cmd_t2playfreq(const Command& c) {
+    Services& s = c.s;
+    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
+    if (in.form == ArgumentForm::read) {
+        unsigned hz = s.state.settings.get(&_TmSettingBlock_t::PlayFreq);
+        if (const unsigned status = s.dev().Tm2PlayGetFreq(hz)) s.link.error_report(status);
+        s.lines.status(platform::format(u"t2playfreq:%u", hz));
+        return;
+    }
+    if (in.form == ArgumentForm::usage) {
+        s.lines.usage(u"Usage(read) : t2playfreq", u"Usage(write) : t2playfreq freq");
+        return;
+    }
+    const Tm2LimitSet limits = s.device.limits();
+    if (in.value < limits.freq_min || in.value > limits.freq_max) {
+        s.lines.usage(u"Usage(read) : t2playfreq", u"Usage(write) : t2playfreq Hz");
+        return;
+    }
+    const auto hz = static_cast<unsigned>(in.value);
+    s.state.settings.set(&_TmSettingBlock_t::PlayFreq, hz);
+    if (const unsigned status = s.dev().Tm2PlaySetFreq(hz)) s.link.error_report(status);
+    s.lines.status(u"t2playfreq:Ok");
+    s.lines.set_static_text(TM_STATIC_PLAY_FREQ, platform::format(u"%u Hz", hz));
+}
+
+void cmd_t2playgain(const Command& c) {
+    Services& s = c.s;
+    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
+    if (in.form == ArgumentForm::read) {
+        short gain = s.state.settings.get(&_TmSettingBlock_t::PlayGain);
+        if (const unsigned status = s.dev().Tm2PlayGetUserGain(gain)) s.link.error_report(status);
+        s.lines.status(platform::format(u"t2playgain : %d x 01dB", static_cast<int>(gain)));
+        return;
+    }
+    if (in.form == ArgumentForm::usage) {
+        s.lines.usage(u"Usage(read) : t2playgain", u"Usage(write) : t2playgain 01dB");
+        return;
+    }
+    // The value is taken as a signed 16-bit number, as the field holds it.
+    const auto gain = static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint64_t>(in.value) & 0xFFFFU));
+    const Tm2LimitSet limits = s.device.limits();
+    if (gain < limits.play_gain_min || gain > limits.play_gain_max) {
+        s.lines.usage(u"Usage(read) : t2playgain", u"Usage(write) : t2playgain a(a x 01dB)");
+        return;
+    }
+    // The follower hands the gain to the board while playing; nothing is said here.
+    s.state.settings.set(&_TmSettingBlock_t::PlayGain, gain);
+    s.lines.set_static_text(TM_STATIC_PLAY_GAIN, platform::format(u"%d X0.1dB", static_cast<int>(gain)));
+}
+
+void cmd_t2playspecinv(const Command& c) {
+    Services& s = c.s;
+    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
+    if (in.form == ArgumentForm::usage || (in.form == ArgumentForm::write && in.value != 0 && in.value != 1)) {
+        s.lines.usage(u"Usage(read) : t2playspecinv", u"Usage(wrtie) : t2playspecinv 0/1(Off/On)");
+        return;
+    }
+    if (in.form == ArgumentForm::write) {
+        if (const unsigned status = s.dev().Tm2PlaySetSpectralInv(static_cast<unsigned>(in.value))) {
+            s.link.error_report(status);
+        } else {
+            s.state.settings.set(&_TmSettingBlock_t::PlaySpecInv, static_cast<std::uint32_t>(in.value));
+        }
+    }
+    const bool on = s.state.settings.get(&_TmSettingBlock_t::PlaySpecInv) == 1;
+    s.lines.status(on ? u"t2playspecinv:On" : u"t2playspecinv:Off");
+    if (in.form == ArgumentForm::write) s.lines.set_static_text(TM_STATIC_PLAY_SPECINV, on ? u"On" : u"Off");
+}
+
+}  // namespace comlib
