@@ -47,7 +47,7 @@ std::string host_usage() {
            "input (latched: it reads 1 until the session rearms it): during black-box recording the\n"
            "host marks a TRIGGER event there, during event recording it generates an event. 'sim\n"
            "status' shows the simulated board: device, open or not, trigger input, capture content,\n"
-           "pacing and counts.\n"
+           "pacing and counts, and on sim2 the record and play settings the session gave it.\n"
            "Lines read while the session's command queue (5,000 lines) is full wait in the host, in\n"
            "order, and piped input is not read meanwhile; none is dropped.\n"
            "\n"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "tamrelapi/device_select.hpp"
@@ -51,6 +53,14 @@ void list_commands(OutputQueue& out) {
     out.push(std::string("  ") + kSimStatusHelp);
 }
 
+const char* on_off(unsigned on) { return on == 1 ? "on" : "off"; }
+
+// A setting the session may not have made yet: its value and unit, or "not set".
+template <typename T>
+std::string value_or_unset(const std::optional<T>& value, const char* unit) {
+    return value ? std::to_string(*value) + unit : std::string("not set");
+}
+
 }  // namespace
 
 std::vector<std::string> describe_simulator() {
@@ -79,6 +89,25 @@ std::vector<std::string> describe_simulator() {
                   ", waiting %" PRIu64 ", discarded %" PRIu64 "; FIFO overflows %" PRIu64,
                   stats.produced, stats.delivered, stats.lost, stats.waiting, stats.discarded, stats.overflows);
     lines.emplace_back(text);
+    if (kind == DeviceKind::second_generation) {
+        // What the session told the board: a user sees here that a setting reached it.
+        const tamrel::sim::TransferSettings transfer = control::transfer_settings();
+        const tamrel::sim::CaptureSettings capture = control::capture_settings();
+        const tamrel::sim::SystemSettings system = control::system_settings();
+        std::snprintf(text, sizeof text,
+                      "sim: record: system mode %u, centre %u Hz, rate %u samples/s, range %d x 0.1 dBm, AGC %s "
+                      "(%u ms), playback %s; reference %s, trigger %s, trigger output %s",
+                      transfer.system_mode, transfer.record_freq, transfer.record_iq_rate,
+                      static_cast<int>(capture.range), on_off(capture.agc), capture.agc_speed,
+                      on_off(capture.loop_through), system.ref_10m == 1 ? "external" : "internal",
+                      on_off(system.trigger), system.trigger_out_level == 1 ? "high" : "low");
+        lines.emplace_back(text);
+        const tamrel::sim::PlaySettings play = control::play_settings();
+        std::snprintf(text, sizeof text, "sim: play: centre %s, rate %s, user gain %s, spectral inversion %s",
+                      value_or_unset(play.tm2_freq, " Hz").c_str(), value_or_unset(play.tm2_iq_rate, " samples/s").c_str(),
+                      value_or_unset(play.user_gain, " x 0.1 dB").c_str(), on_off(play.spectral_inversion));
+        lines.emplace_back(text);
+    }
     return lines;
 }
 

@@ -48,9 +48,15 @@ TEST_F(SimCommand, StatusTellsTheBoardItsTriggerInputAndItsCapture) {
     const Lines idle_capture = {
         "sim: capture stopped; signal content, pacing 1x real time",
         "sim: capture run: produced 0 bytes, delivered 0, lost 0, waiting 0, discarded 0; FIFO overflows 0"};
+    // The second generation's board also shows what it was told, the power-on values here.
+    const Lines told = {
+        "sim: record: system mode 0, centre 474000000 Hz, rate 60000000 samples/s, range -300 x 0.1 dBm, AGC off "
+        "(100 ms), playback off; reference internal, trigger off, trigger output low",
+        "sim: play: centre not set, rate not set, user gain not set, spectral inversion off"};
     const auto with_capture = [&](std::string first) {
-        Lines lines = {std::move(first)};
+        Lines lines = {first};
         lines.insert(lines.end(), idle_capture.begin(), idle_capture.end());
+        if (first.find("sim2") != std::string::npos) lines.insert(lines.end(), told.begin(), told.end());
         return lines;
     };
     const Case cases[] = {
@@ -86,16 +92,39 @@ TEST_F(SimCommand, StatusFollowsARunningCaptureItsContentAndPacing) {
     const Lines running = {
         "sim: device sim2, open; trigger input 0",
         "sim: capture running at 2000000 samples/s; counter content, pacing unpaced",
-        "sim: capture run: produced 4096 bytes, delivered 4096, lost 0, waiting 0, discarded 0; FIFO overflows 0"};
+        "sim: capture run: produced 4096 bytes, delivered 4096, lost 0, waiting 0, discarded 0; FIFO overflows 0",
+        "sim: record: system mode 0, centre 474000000 Hz, rate 2000000 samples/s, range -300 x 0.1 dBm, AGC off "
+        "(100 ms), playback off; reference internal, trigger off, trigger output low",
+        "sim: play: centre not set, rate not set, user gain not set, spectral inversion off"};
     EXPECT_EQ(answer("sim status"), running);
 
     ASSERT_EQ(api.Tm2Stop(), 0U);
     ASSERT_TRUE(control::set_capture_pacing({false, 2.5}).ok());
     control::set_capture_content(tamrel::sim::CaptureContent::constant);
     const Lines lines = answer("sim status");
-    ASSERT_EQ(lines.size(), 3U);
+    ASSERT_EQ(lines.size(), 5U);
     EXPECT_EQ(lines[1], "sim: capture stopped; constant content, pacing 2.5x real time");
     EXPECT_EQ(lines[2], running[2]) << "the stopped run keeps its counts";
+}
+
+TEST_F(SimCommand, StatusShowsWhatTheSecondGenerationsBoardWasTold) {
+    const CTamrelAPI api;
+    ASSERT_EQ(api.Tm2Open(0), 0U);
+    for (const unsigned status :
+         {api.Tm2SetSystemMode(3), api.Tm2RecordSetFreq(1'000'000), api.Tm2RecordSetIQRate(2'500'000),
+          api.Tm2RecordSetRange(-450), api.Tm2RecordSetAGCState(1), api.Tm2RecordSetAGCSpeed(250),
+          api.Tm2RecordSetPlayBackEnb(1), api.Tm2SystemSetRef10MHz(1), api.Tm2SystemSetTrigger(1),
+          api.Tm2SystemSetTriggerOutLevel(1), api.Tm2PlaySetFreq(600'000'000), api.Tm2PlaySetIQRate(20'000'000),
+          api.Tm2PlaySetUserGain(-35), api.Tm2PlaySetSpectralInv(1)}) {
+        ASSERT_EQ(status, 0U);
+    }
+    const Lines lines = answer("sim status");
+    ASSERT_EQ(lines.size(), 5U);
+    EXPECT_EQ(lines[3],
+              "sim: record: system mode 3, centre 1000000 Hz, rate 2500000 samples/s, range -450 x 0.1 dBm, AGC on "
+              "(250 ms), playback on; reference external, trigger on, trigger output high");
+    EXPECT_EQ(lines[4],
+              "sim: play: centre 600000000 Hz, rate 20000000 samples/s, user gain -35 x 0.1 dB, spectral inversion on");
 }
 
 TEST_F(SimCommand, TriggerRaisesTheLatchTheSessionReads) {
