@@ -103,9 +103,12 @@ std::vector<std::string> describe_simulator() {
                       on_off(system.trigger), system.trigger_out_level == 1 ? "high" : "low");
         lines.emplace_back(text);
         const tamrel::sim::PlaySettings play = control::play_settings();
-        std::snprintf(text, sizeof text, "sim: play: centre %s, rate %s, user gain %s, spectral inversion %s",
+        std::snprintf(text, sizeof text,
+                      "sim: play: centre %s, rate %s, user gain %s, spectral inversion %s, noise injection %s "
+                      "(signal %u, noise %u)",
                       value_or_unset(play.tm2_freq, " Hz").c_str(), value_or_unset(play.tm2_iq_rate, " samples/s").c_str(),
-                      value_or_unset(play.user_gain, " x 0.1 dB").c_str(), on_off(play.spectral_inversion));
+                      value_or_unset(play.user_gain, " x 0.1 dB").c_str(), on_off(play.spectral_inversion),
+                      on_off(play.awgn_enable), play.awgn_levels & 0xFFFFU, play.awgn_levels >> 16);
         lines.emplace_back(text);
     }
     return lines;

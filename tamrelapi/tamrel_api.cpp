@@ -218,6 +218,9 @@ unsigned CTamrelAPI::Tm2GetTriggerInLevel(unsigned& level) const {
 }
 
 unsigned CTamrelAPI::Tm2PowerOffLED() const { return backend().Tm2PowerOffLED(); }
+unsigned CTamrelAPI::Tm2PlaySetAwgnEnb(unsigned on) const { return backend().Tm2PlaySetAwgnEnb(on); }
+unsigned CTamrelAPI::Tm2PlayGetAwgnSN(unsigned& levels) const { return backend().Tm2PlayGetAwgnSN(levels); }
+unsigned CTamrelAPI::Tm2PlaySetAwgnSN(unsigned levels) const { return backend().Tm2PlaySetAwgnSN(levels); }
 unsigned CTamrelAPI::Tm2RecordGetRange(short& range) const { return backend().Tm2RecordGetRange(range); }
 unsigned CTamrelAPI::Tm2RecordSetRange(short range) const { return backend().Tm2RecordSetRange(range); }
 unsigned CTamrelAPI::Tm2PlayGetFreq(unsigned& hz) const { return backend().Tm2PlayGetFreq(hz); }

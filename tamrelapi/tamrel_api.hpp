@@ -193,6 +193,11 @@ public:
     unsigned Tm2PlayGetFreq(unsigned& hz) const;
     unsigned Tm2PlayGetUserGain(short& tenth_db) const;
     unsigned Tm2PlaySetSpectralInv(unsigned on) const;
+    // Noise injection on the play output: on (1) or off (0), and the signal and noise levels
+    // packed as noise x 65,536 + signal, each 0 to 16,384.
+    unsigned Tm2PlaySetAwgnEnb(unsigned on) const;
+    unsigned Tm2PlayGetAwgnSN(unsigned& levels) const;
+    unsigned Tm2PlaySetAwgnSN(unsigned levels) const;
     // The DMA block size of the HD Radio path, bytes.
     unsigned HDRadio_SetDMAInitCtrl(unsigned block_bytes) const;
 };

@@ -1,5 +1,6 @@
 // The second generation's record and play path settings: the capture centre frequency and input
-// range, and the play centre frequency, gain and spectral inversion. The frequencies, the range
+// range (and autorange), the full-band sweep's range, and the play centre frequency, gain,
+// spectral inversion and noise injection. The frequencies, the range
 // and the gain are checked against the limit set of the system mode; the usage lines are the
 // commands' own, "[Min~Max]" and all.
 
@@ -8,9 +9,29 @@
 #include "comlib/console/command_line.hpp"
 #include "comlib/console/handlers.hpp"
 #include "platform/text/format.hpp"
+#include "platform/text/scan.hpp"
 #include "tamrelapi/tamrel_api.hpp"
 
 namespace comlib {
+namespace {
+
+constexpr std::int64_t kMaxAwgnLevel = 16'384;
+
+// The range on the board and in the block, its window, the line made with `range_format`, and
+// the capture gain it gives.
+void set_t2_range(Services& s, short range, const char16_t* range_format) {
+    if (const unsigned status = s.dev().Tm2RecordSetRange(range)) s.link.error_report(status);
+    s.state.settings.set(&_TmSettingBlock_t::CaptureRange, range);
+    s.lines.set_static_text(TM_STATIC_CAPTURE_RANGE, platform::format(u"%d X 0.1dBm", static_cast<int>(range)));
+    s.lines.status(platform::format(range_format, static_cast<int>(range)));
+    report_capture_gain(s, u"Capture Gain:%.1f", true);
+}
+
+void awgn_line(const Services& s, std::uint32_t levels) {
+    s.lines.status(platform::format(u"t2playawgnsn : S/N(%u/%u)", levels & 0xFFFFU, levels >> 16));
+}
+
+}  // namespace
 
 void cmd_t2recordfreq(const Command& c) {
     Services& s = c.s;
@@ -53,12 +74,48 @@ void cmd_t2recordrange(const Command& c) {
                           .c_str());
         return;
     }
-    const auto range = static_cast<short>(in.value);
-    if (const unsigned status = s.dev().Tm2RecordSetRange(range)) s.link.error_report(status);
-    s.state.settings.set(&_TmSettingBlock_t::CaptureRange, range);
-    s.lines.set_static_text(TM_STATIC_CAPTURE_RANGE, platform::format(u"%d X 0.1dBm", static_cast<int>(range)));
-    s.lines.status(platform::format(u"t2recordrange : %d x 0.1dBm", static_cast<int>(range)));
-    report_capture_gain(s, u"Capture Gain:%.1f", true);
+    set_t2_range(s, static_cast<short>(in.value), u"t2recordrange : %d x 0.1dBm");
+}
+
+void cmd_t2autorange(const Command& c) {
+    Services& s = c.s;
+    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
+    const Tm2LimitSet limits = s.device.limits();
+    if (in.form != ArgumentForm::write || in.value < limits.record_range_min || in.value > limits.record_range_max) {
+        s.lines.status(platform::format(u"Usage(write) : t2autorange [%d~%d] ( x 0.1dBm)", limits.record_range_min,
+                                        limits.record_range_max));
+        return;
+    }
+    set_t2_range(s, static_cast<short>(in.value), u"Capture Range: %d x 0.1dBm");
+}
+
+// The sweep's range. Both ends are checked against the full-band limits of the hardware variant
+// and the stop must lie above the start: a sweep outside the band, or one whose stop lies below
+// its first centre, would tune the board where it cannot go or never wrap.
+void cmd_t2fullbandfreq(const Command& c) {
+    Services& s = c.s;
+    std::int64_t start = 0;
+    std::int64_t stop = 0;
+    std::int64_t extra = 0;
+    const int scanned = platform::scan(argument_text(c.line, c.word_end), u" %I64d %I64d %I64d", &start, &stop, &extra);
+    if (scanned != 2) {
+        s.lines.status(u"Usage(write) : t2fullbandfreq min max");
+        return;
+    }
+    const Tm2LimitSet limits = s.device.limits();
+    if (start < limits.fullband_start_min || start > limits.fullband_start_max || stop < limits.fullband_stop_min ||
+        stop > limits.fullband_stop_max || stop <= start) {
+        s.lines.status(platform::format(u"t2fullbandfreq: start %u~%u Hz, stop %u~%u Hz and above the start",
+                                        limits.fullband_start_min, limits.fullband_start_max,
+                                        limits.fullband_stop_min, limits.fullband_stop_max));
+        s.lines.status(u"Usage(write) : t2fullbandfreq min max");
+        return;
+    }
+    s.engine.sweep.start_hz.store(static_cast<std::uint32_t>(start));
+    s.engine.sweep.stop_hz.store(static_cast<std::uint32_t>(stop));
+    s.engine.preview.full_band_segment.store(0);
+    s.lines.status(platform::format(u"Full Band : %u ~ %u", static_cast<std::uint32_t>(start),
+                                    static_cast<std::uint32_t>(stop)));
 }
 
 void cmd_t2playfreq(const Command& c) {
@@ -128,6 +185,47 @@ void cmd_t2playspecinv(const Command& c) {
     const bool on = s.state.settings.get(&_TmSettingBlock_t::PlaySpecInv) == 1;
     s.lines.status(on ? u"t2playspecinv:On" : u"t2playspecinv:Off");
     if (in.form == ArgumentForm::write) s.lines.set_static_text(TM_STATIC_PLAY_SPECINV, on ? u"On" : u"Off");
+}
+
+void cmd_t2playawgnenb(const Command& c) {
+    Services& s = c.s;
+    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
+    if (in.form == ArgumentForm::usage || (in.form == ArgumentForm::write && in.value != 0 && in.value != 1)) {
+        s.lines.usage(u"Usage(read) : t2playawgnenb", u"Usage(wrtie) : t2playawgnenb 0/1(Off/On)");
+        return;
+    }
+    if (in.form == ArgumentForm::write) {
+        if (const unsigned status = s.dev().Tm2PlaySetAwgnEnb(static_cast<unsigned>(in.value))) {
+            s.link.error_report(status);
+        } else {
+            s.state.settings.set(&_TmSettingBlock_t::AwgnEnable, static_cast<std::uint32_t>(in.value));
+        }
+    }
+    s.lines.status(s.state.settings.get(&_TmSettingBlock_t::AwgnEnable) == 1 ? u"t2playawgnenb:On"
+                                                                           : u"t2playawgnenb:Off");
+}
+
+void cmd_t2playawgnsn(const Command& c) {
+    Services& s = c.s;
+    std::int64_t signal = 0;
+    std::int64_t noise = 0;
+    std::int64_t extra = 0;
+    const int scanned = platform::scan(argument_text(c.line, c.word_end), u" %I64d %I64d %I64d", &signal, &noise, &extra);
+    if (scanned == -1) {
+        unsigned levels = s.state.settings.get(&_TmSettingBlock_t::AwgnSN);
+        if (const unsigned status = s.dev().Tm2PlayGetAwgnSN(levels)) s.link.error_report(status);
+        awgn_line(s, levels);
+        return;
+    }
+    if (scanned != 2 || signal < 0 || signal > kMaxAwgnLevel || noise < 0 || noise > kMaxAwgnLevel) {
+        s.lines.usage(u"Usage(read) : t2playawgnsn",
+                      u"Usage(write) : t2playawgnsn Signal Noise ([Signal or Noise:0~16384])");
+        return;
+    }
+    const auto levels = static_cast<std::uint32_t>(noise * 65'536 + signal);
+    if (const unsigned status = s.dev().Tm2PlaySetAwgnSN(levels)) s.link.error_report(status);
+    s.state.settings.set(&_TmSettingBlock_t::AwgnSN, levels);
+    awgn_line(s, levels);
 }
 
 }  // namespace comlib

@@ -196,6 +196,9 @@ public:
     unsigned Tm2PlayGetFreq(unsigned& hz) override;
     unsigned Tm2PlayGetUserGain(short& tenth_db) override;
     unsigned Tm2PlaySetSpectralInv(unsigned on) override;
+    unsigned Tm2PlaySetAwgnEnb(unsigned on) override;
+    unsigned Tm2PlayGetAwgnSN(unsigned& levels) override;
+    unsigned Tm2PlaySetAwgnSN(unsigned levels) override;
     unsigned Tm2Write(const void* buffer, unsigned length, unsigned& transferred) override;
     unsigned Tm2PlaySetIQRate(unsigned rate) override;
     unsigned Tm2PlaySetFreq(unsigned hz) override;

@@ -226,3 +226,24 @@ unsigned Instrument::Tm2PlaySetSpectralInv(unsigned on) {
 }
 
 }  // namespace tamrel::sim
+
+namespace tamrel::sim {
+
+// Noise injection: the board keeps the switch and the levels; the samples played are not changed
+// (the play output stays comparable byte for byte), the settings show what the board was told.
+
+unsigned Instrument::Tm2PlaySetAwgnEnb(unsigned on) {
+    return put("Tm2PlaySetAwgnEnb", Needs::second_open, arg("on", on), is_switch(on),
+               [&] { play_settings_.update([on](PlaySettings& s) { s.awgn_enable = on; }); });
+}
+
+unsigned Instrument::Tm2PlayGetAwgnSN(unsigned& levels) {
+    return get("Tm2PlayGetAwgnSN", Needs::second_open, levels, [this] { return play_settings_.get().awgn_levels; });
+}
+
+unsigned Instrument::Tm2PlaySetAwgnSN(unsigned levels) {
+    return put("Tm2PlaySetAwgnSN", Needs::second_open, arg("levels", levels), is_awgn_levels(levels),
+               [&] { play_settings_.update([levels](PlaySettings& s) { s.awgn_levels = levels; }); });
+}
+
+}  // namespace tamrel::sim

@@ -19,6 +19,8 @@ struct PlaySettings {
     std::optional<unsigned> tm2_freq;      // Tm2PlaySetFreq, Hz
     std::optional<short> file_power_gain;  // Tm2PlaySetFilePowerGain, 0.1 dB
     std::optional<short> user_gain;        // Tm2PlaySetUserGain, 0.1 dB
+    unsigned awgn_enable = 0;              // Tm2PlaySetAwgnEnb: noise injection 0 off, 1 on
+    unsigned awgn_levels = 0;              // Tm2PlaySetAwgnSN: noise x 65,536 + signal
 
     friend bool operator==(const PlaySettings&, const PlaySettings&) = default;
 };
@@ -32,6 +34,13 @@ inline constexpr unsigned min_tm2_play_freq = 100'000;
 inline constexpr unsigned tm2_power_on_play_freq = 100'000'000;
 inline constexpr short min_play_gain = -300;
 inline constexpr short max_play_gain = 300;
+
+inline constexpr unsigned max_awgn_level = 16'384;
+
+// Signal (low 16 bits) and noise (high 16 bits), each at most max_awgn_level.
+constexpr bool is_awgn_levels(unsigned levels) {
+    return (levels & 0xFFFFU) <= max_awgn_level && (levels >> 16) <= max_awgn_level;
+}
 
 constexpr bool is_play_iq_rate(unsigned rate) {
     return rate >= min_play_iq_rate && rate <= max_play_iq_rate;

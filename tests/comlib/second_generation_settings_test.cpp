@@ -155,6 +155,46 @@ TEST_F(SecondGenerationSettingsTest, PlayFrequencyGainAndSpectralInversion) {
     EXPECT_EQ(lines_of(u"t2playgain"), Lines{"t2playgain : -35 x 01dB"});
 }
 
+TEST_F(SecondGenerationSettingsTest, NoiseInjectionPacksItsLevelsAndReachesTheBoard) {
+    const Lines sn_usage = {"Usage(read) : t2playawgnsn", "Usage(write) : t2playawgnsn Signal Noise ([Signal or Noise:0~16384])"};
+    EXPECT_FORMS({u"t2playawgnenb", {"t2playawgnenb:Off"}},
+                 {u"t2playawgnenb 1", {"t2playawgnenb:On"}},
+                 {u"t2playawgnenb 2", {"Usage(read) : t2playawgnenb", "Usage(wrtie) : t2playawgnenb 0/1(Off/On)"}},
+                 {u"t2playawgnsn", {"t2playawgnsn : S/N(0/0)"}},
+                 {u"t2playawgnsn 16384 0", {"t2playawgnsn : S/N(16384/0)"}},
+                 {u"t2playawgnsn 1000 2000", {"t2playawgnsn : S/N(1000/2000)"}},
+                 {u"t2playawgnsn", {"t2playawgnsn : S/N(1000/2000)"}},
+                 {u"t2playawgnsn 16385 0", sn_usage},
+                 {u"t2playawgnsn 0 -1", sn_usage},
+                 {u"t2playawgnsn 5", sn_usage},
+                 {u"t2playawgnsn 1 2 3", sn_usage});
+    EXPECT_EQ(session_->SettingBlock().AwgnEnable, 1U);
+    EXPECT_EQ(session_->SettingBlock().AwgnSN, 2'000U * 65'536U + 1'000U);
+    EXPECT_EQ(control::play_settings().awgn_enable, 1U);
+    EXPECT_EQ(control::play_settings().awgn_levels, 2'000U * 65'536U + 1'000U);
+}
+
+TEST_F(SecondGenerationSettingsTest, AutorangeAndTheFullBandRange) {
+    EXPECT_FORMS({u"t2autorange -200", {"Capture Range: -200 x 0.1dBm", "Capture Gain:20.0"}},
+                 {u"t2autorange 101", {"Usage(write) : t2autorange [-550~100] ( x 0.1dBm)"}},
+                 {u"t2autorange", {"Usage(write) : t2autorange [-550~100] ( x 0.1dBm)"}},
+                 {u"t2fullbandfreq 100000000 500000000", {"Full Band : 100000000 ~ 500000000"}},
+                 {u"t2fullbandfreq 100000000", {"Usage(write) : t2fullbandfreq min max"}});
+    EXPECT_EQ(control::capture_settings().range, -200);
+    comlib::Engine& engine = comlib::parts_of(*session_).engine;
+    EXPECT_EQ(engine.sweep.start_hz.load(), 100'000'000U);
+    EXPECT_EQ(engine.sweep.stop_hz.load(), 500'000'000U);
+    // Ends outside the limits, or a stop not above the start, are refused and change nothing.
+    for (const char16_t* line : {u"t2fullbandfreq 500000000 100000000", u"t2fullbandfreq 40000000 500000000",
+                                 u"t2fullbandfreq 100000000 3000000000", u"t2fullbandfreq 300000000 300000000"}) {
+        const Lines lines = lines_of(line);
+        ASSERT_EQ(lines.size(), 2U) << platform::to_utf8(line);
+        EXPECT_EQ(lines[1], "Usage(write) : t2fullbandfreq min max");
+        EXPECT_EQ(engine.sweep.start_hz.load(), 100'000'000U) << platform::to_utf8(line);
+        EXPECT_EQ(engine.sweep.stop_hz.load(), 500'000'000U) << platform::to_utf8(line);
+    }
+}
+
 TEST_F(SecondGenerationSettingsTest, ADeviceFailureIsReportedAndTheCommandGoesOn) {
     ASSERT_TRUE(control::fail_next("Tm2RecordSetAGCState", 1, 0xE006).ok());
     EXPECT_EQ(lines_of(u"t2recordagc 1"), Lines{"t2recordagc:Off"}) << "the board refused: the setting stays";

@@ -52,7 +52,8 @@ TEST_F(SimCommand, StatusTellsTheBoardItsTriggerInputAndItsCapture) {
     const Lines told = {
         "sim: record: system mode 0, centre 474000000 Hz, rate 60000000 samples/s, range -300 x 0.1 dBm, AGC off "
         "(100 ms), playback off; reference internal, trigger off, trigger output low",
-        "sim: play: centre not set, rate not set, user gain not set, spectral inversion off"};
+        "sim: play: centre not set, rate not set, user gain not set, spectral inversion off, noise injection off "
+        "(signal 0, noise 0)"};
     const auto with_capture = [&](std::string first) {
         Lines lines = {first};
         lines.insert(lines.end(), idle_capture.begin(), idle_capture.end());
@@ -95,7 +96,8 @@ TEST_F(SimCommand, StatusFollowsARunningCaptureItsContentAndPacing) {
         "sim: capture run: produced 4096 bytes, delivered 4096, lost 0, waiting 0, discarded 0; FIFO overflows 0",
         "sim: record: system mode 0, centre 474000000 Hz, rate 2000000 samples/s, range -300 x 0.1 dBm, AGC off "
         "(100 ms), playback off; reference internal, trigger off, trigger output low",
-        "sim: play: centre not set, rate not set, user gain not set, spectral inversion off"};
+        "sim: play: centre not set, rate not set, user gain not set, spectral inversion off, noise injection off "
+        "(signal 0, noise 0)"};
     EXPECT_EQ(answer("sim status"), running);
 
     ASSERT_EQ(api.Tm2Stop(), 0U);
@@ -115,7 +117,8 @@ TEST_F(SimCommand, StatusShowsWhatTheSecondGenerationsBoardWasTold) {
           api.Tm2RecordSetRange(-450), api.Tm2RecordSetAGCState(1), api.Tm2RecordSetAGCSpeed(250),
           api.Tm2RecordSetPlayBackEnb(1), api.Tm2SystemSetRef10MHz(1), api.Tm2SystemSetTrigger(1),
           api.Tm2SystemSetTriggerOutLevel(1), api.Tm2PlaySetFreq(600'000'000), api.Tm2PlaySetIQRate(20'000'000),
-          api.Tm2PlaySetUserGain(-35), api.Tm2PlaySetSpectralInv(1)}) {
+          api.Tm2PlaySetUserGain(-35), api.Tm2PlaySetSpectralInv(1), api.Tm2PlaySetAwgnEnb(1),
+          api.Tm2PlaySetAwgnSN(2'000 * 65'536 + 16'384)}) {
         ASSERT_EQ(status, 0U);
     }
     const Lines lines = answer("sim status");
@@ -124,7 +127,8 @@ TEST_F(SimCommand, StatusShowsWhatTheSecondGenerationsBoardWasTold) {
               "sim: record: system mode 3, centre 1000000 Hz, rate 2500000 samples/s, range -450 x 0.1 dBm, AGC on "
               "(250 ms), playback on; reference external, trigger on, trigger output high");
     EXPECT_EQ(lines[4],
-              "sim: play: centre 600000000 Hz, rate 20000000 samples/s, user gain -35 x 0.1 dB, spectral inversion on");
+              "sim: play: centre 600000000 Hz, rate 20000000 samples/s, user gain -35 x 0.1 dB, spectral inversion on, "
+              "noise injection on (signal 16384, noise 2000)");
 }
 
 TEST_F(SimCommand, TriggerRaisesTheLatchTheSessionReads) {

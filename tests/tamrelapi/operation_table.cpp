@@ -281,6 +281,11 @@ std::vector<OperationCase> build() {
         getter("Tm2PlayGetUserGain", F::second, &CTamrelAPI::Tm2PlayGetUserGain),
         effect("Tm2PlaySetSpectralInv", F::second, [] { return CTamrelAPI{}.Tm2PlaySetSpectralInv(1); },
                sim::control::play_settings),
+        effect("Tm2PlaySetAwgnEnb", F::second, [] { return CTamrelAPI{}.Tm2PlaySetAwgnEnb(1); },
+               sim::control::play_settings),
+        getter("Tm2PlayGetAwgnSN", F::second, &CTamrelAPI::Tm2PlayGetAwgnSN),
+        effect("Tm2PlaySetAwgnSN", F::second, [] { return CTamrelAPI{}.Tm2PlaySetAwgnSN(0x10002000); },
+               sim::control::play_settings),
         {"Tm2PlaySetLogGain", F::second, true,
          [](bool& untouched) {
              const auto before = sim::control::outputs().play_log_gain;

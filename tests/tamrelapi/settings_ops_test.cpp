@@ -322,6 +322,10 @@ TEST_F(Settings, SecondGenerationRecordAndSystemSettingsKeepWhatIsInRange) {
          via(&CTamrelAPI::Tm2PlayGetFreq), 600'000'000},
         {"user gain", [](const CTamrelAPI& c) { return c.Tm2PlaySetUserGain(-120); },
          via(&CTamrelAPI::Tm2PlayGetUserGain), -120},
+        {"noise injection on", [](const CTamrelAPI& c) { return c.Tm2PlaySetAwgnEnb(1); },
+         recorded([] { return sim::control::play_settings().awgn_enable; }), 1},
+        {"noise 16384, signal 16384", [](const CTamrelAPI& c) { return c.Tm2PlaySetAwgnSN(0x40004000); },
+         via(&CTamrelAPI::Tm2PlayGetAwgnSN), 0x40004000},
     };
     for (const Case& c : accepted) {
         ASSERT_EQ(c.set(a), 0U) << c.what;
@@ -334,7 +338,8 @@ TEST_F(Settings, SecondGenerationRecordAndSystemSettingsKeepWhatIsInRange) {
          {a.Tm2RecordSetPlayBackEnb(2), a.Tm2RecordSetAGCState(2), a.Tm2RecordSetAGCSpeed(9),
           a.Tm2RecordSetAGCSpeed(1'001), a.Tm2SystemSetRef10MHz(2), a.Tm2SystemSetTrigger(2),
           a.Tm2SystemSetTriggerOutLevel(2), a.Tm2RecordSetRange(-551), a.Tm2RecordSetRange(101),
-          a.Tm2PlaySetSpectralInv(2)}) {
+          a.Tm2PlaySetSpectralInv(2), a.Tm2PlaySetAwgnEnb(2), a.Tm2PlaySetAwgnSN(0x00004001),
+          a.Tm2PlaySetAwgnSN(0x40010000)}) {
         EXPECT_EQ(status, api::status_invalid_argument);
     }
     EXPECT_EQ(Snapshot{}, before);
