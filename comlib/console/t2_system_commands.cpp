@@ -1,11 +1,13 @@
-// The second generation's record and system switches: record playback (loop-through), AGC and
-// its speed, the 10 MHz reference, the trigger and the trigger output level. Each reads its
+// The second generation's system mode (t2sysmode) and its record and system switches: record
+// playback (loop-through), AGC and its speed, the 10 MHz reference, the trigger and the trigger
+// output level. Each reads its
 // setting back from the board or the settings block and answers in the second generation's own
 // words; a failing device call is reported and, unless the command says otherwise, the command
 // goes on.
 
 #include "comlib/console/command_line.hpp"
 #include "comlib/console/handlers.hpp"
+#include "comlib/core/settings_block.hpp"
 #include "platform/text/format.hpp"
 #include "tamrelapi/tamrel_api.hpp"
 
@@ -28,7 +30,69 @@ bool switch_argument(const Services& s, const NumberArgument& in, const char16_t
 
 const char16_t* on_off_text(std::uint32_t on) { return on == 1 ? u"On" : u"Off"; }
 
+constexpr std::uint32_t kSystemModes = 8;
+constexpr std::uint32_t kFirstPlayMode = 6;  // 6 PLAY and 7 HD Radio play; 0 to 5 capture
+constexpr std::uint32_t kFullBandMode = 5;
+
+const char16_t* system_mode_line(std::uint32_t mode) {
+    static constexpr const char16_t* kLines[kSystemModes] = {
+        u"T2 Mode : IDLE", u"T2 Mode : HF_HP",         u"T2 Mode : HF_LP", u"T2 Mode : LF",
+        u"T2 Mode : LF_AM", u"T2 Mode : FULL_BAND_HF_HP", u"T2 Mode : PLAY",  u"T2 Mode : HD Radio"};
+    return mode < kSystemModes ? kLines[mode] : nullptr;
+}
+
+// Stops whatever runs, as a system-mode change does; a failure is not reported.
+void stop_current_mode(Services& s, const BoardPort& board) {
+    if (const TmMode_e current = s.state.mode.load(); current != TM_MODE_INIT) (void)s.modes.play_record(board, current, 0);
+}
+
 }  // namespace
+
+// The read form ends with "T2 System : %u hz": the centre frequency the system mode works at,
+// the capture centre in a capture mode and the play centre in a play mode.
+void cmd_t2sysmode(const Command& c) {
+    Services& s = c.s;
+    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
+    if (in.form == ArgumentForm::read) {
+        unsigned mode = 0;
+        if (const unsigned status = s.dev().Tm2GetSystemMode(mode)) {
+            s.link.error_report(status);
+            return;
+        }
+        if (const char16_t* line = system_mode_line(mode)) s.lines.status(line);
+        const std::uint32_t hz = mode >= kFirstPlayMode && mode < kSystemModes
+                                     ? s.state.settings.get(&_TmSettingBlock_t::PlayFreq)
+                                     : s.state.settings.get(&_TmSettingBlock_t::CaptureFreq);
+        s.lines.status(platform::format(u"T2 System : %u hz", hz));
+        return;
+    }
+    if (in.form != ArgumentForm::write) return;  // no usage lines: a surplus value is not answered
+    const auto mode = static_cast<std::uint32_t>(in.value);
+    s.state.settings.set(&_TmSettingBlock_t::SystemMode, mode);
+    if (mode < kSystemModes) {
+        s.state.direction.store(mode < kFirstPlayMode ? 1U : 0U);
+        s.lines.status(system_mode_line(mode));
+    }
+    (void)s.device.init_limits(static_cast<_Tm2SystemMode_e>(mode));
+    if (mode >= kSystemModes) return;
+    const BoardPort& board = s.board(true);
+    s.periodic.stop_follower();
+    stop_current_mode(s, board);
+    (void)s.dev().Tm2SetSystemMode(mode);
+    if (mode == 0) return;
+    if (mode < kFirstPlayMode) {
+        (void)s.modes.play_record(board, TM_MODE_RECORD_PREVIEW, 1);
+        if (mode != kFullBandMode) s.periodic.start_follower();  // the full-band mode leaves it off
+        return;
+    }
+    s.periodic.start_follower();
+    const Tm2LimitSet limits = s.device.limits();
+    std::uint32_t play_hz = s.state.settings.get(&_TmSettingBlock_t::PlayFreq);
+    if (play_hz < limits.freq_min) play_hz = limits.freq_min;
+    if (play_hz > limits.freq_max) play_hz = limits.freq_max;
+    s.state.settings.set(&_TmSettingBlock_t::PlayFreq, play_hz);
+    s.player.offset_gain_work.store(mode == kFirstPlayMode ? s.player.offset_gain.load() : s.player.offset_gain_dac.load());
+}
 
 void cmd_t2recordplayback(const Command& c) {
     Services& s = c.s;

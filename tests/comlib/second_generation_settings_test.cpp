@@ -195,6 +195,68 @@ TEST_F(SecondGenerationSettingsTest, AutorangeAndTheFullBandRange) {
     }
 }
 
+TEST_F(SecondGenerationSettingsTest, SystemModesSetDirectionLimitsAndWhatRuns) {
+    comlib::SessionParts& parts = comlib::parts_of(*session_);
+    EXPECT_EQ(lines_of(u"t2sysmode"), (Lines{"T2 Mode : IDLE", "T2 System : 474000000 hz"}));
+    struct ModeCase {
+        unsigned mode;
+        Lines lines;  // the mode's line, then what the mode controller says stopping and starting
+        unsigned direction;
+        TmMode_e runs;
+        unsigned freq_min, freq_max;
+    };
+    const char* stop = "Tm2RecordPreviewStop";
+    const char* start = "Tm2PreviewStart";
+    const ModeCase cases[] = {
+        {1, {"T2 Mode : HF_HP", start}, 1, TM_MODE_RECORD_PREVIEW, 48'000'000, 2'700'000'000U},
+        {2, {"T2 Mode : HF_LP", stop, start}, 1, TM_MODE_RECORD_PREVIEW, 48'000'000, 2'700'000'000U},
+        {3, {"T2 Mode : LF", stop, start}, 1, TM_MODE_RECORD_PREVIEW, 500'000, 47'500'000},
+        {4, {"T2 Mode : LF_AM", stop, start}, 1, TM_MODE_RECORD_PREVIEW, 1'000'000, 1'000'000},
+        {5, {"T2 Mode : FULL_BAND_HF_HP", stop, start}, 1, TM_MODE_RECORD_PREVIEW, 48'000'000, 2'700'000'000U},
+        {6, {"T2 Mode : PLAY", stop}, 0, TM_MODE_INIT, 100'000, 2'700'000'000U},
+        {7, {"T2 Mode : HD Radio"}, 0, TM_MODE_INIT, 100'000, 200'000'000},
+        {0, {"T2 Mode : IDLE"}, 1, TM_MODE_INIT, 100'000, 2'700'000'000U},
+    };
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode));
+        const std::u16string line = u"t2sysmode " + platform::from_utf8(std::to_string(c.mode));
+        EXPECT_EQ(lines_of(line), c.lines);
+        EXPECT_EQ(control::system_mode(), c.mode);
+        EXPECT_EQ(session_->SettingBlock().SystemMode, c.mode);
+        EXPECT_EQ(parts.state.direction.load(), c.direction);
+        EXPECT_EQ(parts.state.mode.load(), c.runs);
+        // The mode's edges: its maximum is accepted, one above it refused.
+        const std::string max = std::to_string(c.freq_max);
+        EXPECT_EQ(lines_of(u"t2recordfreq " + platform::from_utf8(max)), Lines{"t2recordfreq : " + max + " hz"});
+        EXPECT_EQ(lines_of(u"t2recordfreq " + platform::from_utf8(std::to_string(std::uint64_t{c.freq_max} + 1))).size(), 2U);
+        EXPECT_EQ(lines_of(u"t2recordfreq " + platform::from_utf8(std::to_string(c.freq_min - 1))).size(), 2U);
+    }
+    // 8 is stored with the general limits and nothing else changes; a surplus value is not answered.
+    run(u"t2sysmode 3");
+    ASSERT_EQ(parts.state.mode.load(), TM_MODE_RECORD_PREVIEW);
+    EXPECT_EQ(lines_of(u"t2sysmode 8"), Lines{});
+    EXPECT_EQ(session_->SettingBlock().SystemMode, 8U);
+    EXPECT_EQ(parts.device.limits().freq_max, 2'700'000'000U);
+    EXPECT_EQ(control::system_mode(), 3U) << "the board keeps its mode";
+    EXPECT_EQ(parts.state.mode.load(), TM_MODE_RECORD_PREVIEW) << "the preview goes on";
+    EXPECT_EQ(lines_of(u"t2sysmode 1 2"), Lines{});
+    run(u"t2preview 0");
+    EXPECT_EQ(parts.state.mode.load(), TM_MODE_INIT);
+}
+
+TEST_F(SecondGenerationSettingsTest, APlayModeClampsThePlayFrequencyIntoItsLimits) {
+    EXPECT_EQ(lines_of(u"t2playfreq 600000000"), Lines{"t2playfreq:Ok"});
+    comlib::SessionParts& parts = comlib::parts_of(*session_);
+    parts.player.offset_gain.store(12);
+    parts.player.offset_gain_dac.store(-34);
+    run(u"t2sysmode 7");  // HD Radio: 100,000 to 200,000,000 Hz
+    EXPECT_EQ(session_->SettingBlock().PlayFreq, 200'000'000U);
+    EXPECT_EQ(parts.player.offset_gain_work.load(), -34) << "the RF path from the DAC";
+    EXPECT_EQ(lines_of(u"t2sysmode"), (Lines{"T2 Mode : HD Radio", "T2 System : 200000000 hz"}));
+    run(u"t2sysmode 6");
+    EXPECT_EQ(parts.player.offset_gain_work.load(), 12);
+}
+
 TEST_F(SecondGenerationSettingsTest, ADeviceFailureIsReportedAndTheCommandGoesOn) {
     ASSERT_TRUE(control::fail_next("Tm2RecordSetAGCState", 1, 0xE006).ok());
     EXPECT_EQ(lines_of(u"t2recordagc 1"), Lines{"t2recordagc:Off"}) << "the board refused: the setting stays";
