@@ -128,6 +128,7 @@ public:
     virtual unsigned Tm2PlayGetFreq(unsigned& hz) = 0;
     virtual unsigned Tm2PlayGetUserGain(short& tenth_db) = 0;
     virtual unsigned Tm2PlaySetSpectralInv(unsigned on) = 0;
+    virtual unsigned Tm2PlayGetIQRate(unsigned& rate) = 0;
     virtual unsigned Tm2PlaySetAwgnEnb(unsigned on) = 0;
     virtual unsigned Tm2PlayGetAwgnSN(unsigned& levels) = 0;
     virtual unsigned Tm2PlaySetAwgnSN(unsigned levels) = 0;

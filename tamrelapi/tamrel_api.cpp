@@ -218,6 +218,7 @@ unsigned CTamrelAPI::Tm2GetTriggerInLevel(unsigned& level) const {
 }
 
 unsigned CTamrelAPI::Tm2PowerOffLED() const { return backend().Tm2PowerOffLED(); }
+unsigned CTamrelAPI::Tm2PlayGetIQRate(unsigned& rate) const { return backend().Tm2PlayGetIQRate(rate); }
 unsigned CTamrelAPI::Tm2PlaySetAwgnEnb(unsigned on) const { return backend().Tm2PlaySetAwgnEnb(on); }
 unsigned CTamrelAPI::Tm2PlayGetAwgnSN(unsigned& levels) const { return backend().Tm2PlayGetAwgnSN(levels); }
 unsigned CTamrelAPI::Tm2PlaySetAwgnSN(unsigned levels) const { return backend().Tm2PlaySetAwgnSN(levels); }

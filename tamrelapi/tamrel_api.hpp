@@ -193,6 +193,8 @@ public:
     unsigned Tm2PlayGetFreq(unsigned& hz) const;
     unsigned Tm2PlayGetUserGain(short& tenth_db) const;
     unsigned Tm2PlaySetSpectralInv(unsigned on) const;
+    // The play I/Q rate last set, samples/s (10,000,000 until the session sets one).
+    unsigned Tm2PlayGetIQRate(unsigned& rate) const;
     // Noise injection on the play output: on (1) or off (0), and the signal and noise levels
     // packed as noise x 65,536 + signal, each 0 to 16,384.
     unsigned Tm2PlaySetAwgnEnb(unsigned on) const;

@@ -87,6 +87,7 @@ CommandHandler command_handler(std::size_t row) {
         table[TM_CMD_T2PLAYAWGNENB] = &cmd_t2playawgnenb;
         table[TM_CMD_T2PLAYAWGNSN] = &cmd_t2playawgnsn;
         table[TM_CMD_T2SYSMODE] = &cmd_t2sysmode;
+        table[TM_CMD_T2PLAYIQRATE] = &cmd_t2playiqrate;
         table[TM_CMD_T2RECORDPLAYBACK] = &cmd_t2recordplayback;
         table[TM_CMD_T2RECORDAGC] = &cmd_t2recordagc;
         table[TM_CMD_T2RECORDAGCSPEED] = &cmd_t2recordagcspeed;

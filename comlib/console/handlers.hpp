@@ -43,6 +43,7 @@ void cmd_t2fullbandfreq(const Command& c);
 void cmd_t2playawgnenb(const Command& c);
 void cmd_t2playawgnsn(const Command& c);
 void cmd_t2sysmode(const Command& c);
+void cmd_t2playiqrate(const Command& c);
 void cmd_t2recordplayback(const Command& c);
 void cmd_t2recordagc(const Command& c);
 void cmd_t2recordagcspeed(const Command& c);

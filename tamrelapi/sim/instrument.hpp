@@ -196,6 +196,7 @@ public:
     unsigned Tm2PlayGetFreq(unsigned& hz) override;
     unsigned Tm2PlayGetUserGain(short& tenth_db) override;
     unsigned Tm2PlaySetSpectralInv(unsigned on) override;
+    unsigned Tm2PlayGetIQRate(unsigned& rate) override;
     unsigned Tm2PlaySetAwgnEnb(unsigned on) override;
     unsigned Tm2PlayGetAwgnSN(unsigned& levels) override;
     unsigned Tm2PlaySetAwgnSN(unsigned levels) override;

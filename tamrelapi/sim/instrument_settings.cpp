@@ -215,6 +215,11 @@ unsigned Instrument::Tm2PlayGetFreq(unsigned& hz) {
                [this] { return play_settings_.get().tm2_freq.value_or(tm2_power_on_play_freq); });
 }
 
+unsigned Instrument::Tm2PlayGetIQRate(unsigned& rate) {
+    return get("Tm2PlayGetIQRate", Needs::second_open, rate,
+               [this] { return play_settings_.get().tm2_iq_rate.value_or(tm2_power_on_play_rate); });
+}
+
 unsigned Instrument::Tm2PlayGetUserGain(short& tenth_db) {
     return get("Tm2PlayGetUserGain", Needs::second_open, tenth_db,
                [this] { return play_settings_.get().user_gain.value_or(short{0}); });

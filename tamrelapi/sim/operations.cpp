@@ -41,7 +41,7 @@ constexpr std::array kOperations = {
     "Tm2RecordGetBandPowerOffsetGain"sv, "Tm2PlayGetOffSetGain"sv,
     "Tm2PlayGetOffSetGain_RfPathFromDac"sv, "Tm2RecordGetGain"sv, "Tm2GetTriggerInLevel"sv,
     "Tm2PowerOffLED"sv, "Tm2RecordSetPlayBackEnb"sv, "Tm2RecordSetAGCState"sv, "Tm2RecordGetAGCSpeed"sv, "Tm2RecordSetAGCSpeed"sv, "Tm2SystemGetRef10MHz"sv, "Tm2SystemSetRef10MHz"sv, "Tm2SystemGetTrigger"sv, "Tm2SystemSetTrigger"sv, "Tm2SystemGetTriggerOutLevel"sv, "Tm2SystemSetTriggerOutLevel"sv,
-    "Tm2RecordGetRange"sv, "Tm2RecordSetRange"sv, "Tm2PlayGetFreq"sv, "Tm2PlayGetUserGain"sv, "Tm2PlaySetSpectralInv"sv,
+    "Tm2RecordGetRange"sv, "Tm2RecordSetRange"sv, "Tm2PlayGetFreq"sv, "Tm2PlayGetUserGain"sv, "Tm2PlaySetSpectralInv"sv, "Tm2PlayGetIQRate"sv,
     "Tm2PlaySetAwgnEnb"sv, "Tm2PlayGetAwgnSN"sv, "Tm2PlaySetAwgnSN"sv,
     // Board objects
     "CPLXIO::read_reg"sv, "CPLXIO::write_reg"sv, "CRfDC::GetCapture_Spectrum_GainOffset_Cal"sv,

@@ -3,6 +3,8 @@
 // the windows, the limit set of the system mode, and a device failure reported while the command
 // goes on.
 
+#include <filesystem>
+
 #include "record_fixture.hpp"
 #include "tamrelapi/sim/control.hpp"
 #include "tamrelapi/tamrel_api.hpp"
@@ -255,6 +257,57 @@ TEST_F(SecondGenerationSettingsTest, APlayModeClampsThePlayFrequencyIntoItsLimit
     EXPECT_EQ(lines_of(u"t2sysmode"), (Lines{"T2 Mode : HD Radio", "T2 System : 200000000 hz"}));
     run(u"t2sysmode 6");
     EXPECT_EQ(parts.player.offset_gain_work.load(), 12);
+}
+
+TEST_F(SecondGenerationSettingsTest, PlayRateIsCheckedAndSetWhereverPlayCanTakeIt) {
+    const Lines usage = {"Usage(read) : t2playiqrate", "Usage(write) : t2playiqrate (Min ~ Max)"};
+    EXPECT_FORMS({u"t2playiqrate", {"t2playiqrate:10000000"}},
+                 // Idle: set without a line of its own; the raw-data limit follows the rate.
+                 {u"t2playiqrate 20000000", {"Update Time : 85"}},
+                 {u"t2playiqrate", {"t2playiqrate:20000000"}},
+                 {u"t2playiqrate 0", usage},        // no rate: it would divide by zero
+                 {u"t2playiqrate 1249999", usage},  // below the general limits' minimum
+                 {u"t2playiqrate 70000001", usage},
+                 {u"t2playiqrate 1 2", usage});
+    EXPECT_EQ(session_->SettingBlock().PlayIQRate, 20'000'000U);
+    EXPECT_EQ(control::play_settings().tm2_iq_rate, std::optional<unsigned>(20'000'000U));
+    run(u"t2preview 1");
+    ASSERT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_RECORD_PREVIEW);
+    EXPECT_EQ(lines_of(u"t2playiqrate 30000000"), (Lines{"Invalid Play Mode!", "Update Time : 85"}));
+    EXPECT_EQ(session_->SettingBlock().PlayIQRate, 20'000'000U);
+    run(u"t2preview 0");
+}
+
+TEST_F(SecondGenerationSettingsTest, PlayRateChangedWhilePlayingGoesOnFromTheRepeatStartAtTheNewRate) {
+    constexpr std::uint64_t kBlock = 1'048'576;
+    constexpr unsigned kRecordRate = 1'250'000;
+    ASSERT_TRUE(control::set_play_pacing(tamrel::api::CapturePacing{true, 1.0}).ok());
+    ASSERT_TRUE(control::set_record_iq_rate(kRecordRate).ok());
+    CTamrelComMFCTestPeer::set_setting(*session_, &_TmSettingBlock_t::RecordIQRate, kRecordRate);
+    control::set_capture_run_limit(21 * kBlock);  // 20 blocks after the dropped first one
+    run(u"t2record 1");
+    const std::u16string sample = comlib::parts_of(*session_).drives.capture_file_path();
+    const std::u16string project = comlib::parts_of(*session_).drives.capture_project_path();
+    ASSERT_TRUE(eventually([&] { return std::filesystem::file_size(posix(sample)) >= 20 * kBlock; }));
+    run(u"t2record 0");
+    run(u"t2playfile " + project);
+    ASSERT_TRUE(wait_packet(TM_CMD_T2PLAYFILE, TM_RW_ACK, 5s).has_value());
+    run(u"t2playrepeat 1 3");
+    run(u"t2play 1");
+    ASSERT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_PLAY);
+    ASSERT_TRUE(eventually([] { return control::play_stats().received >= 8 * kBlock; }));
+
+    EXPECT_EQ(lines_of(u"t2playiqrate 2500000"), (Lines{"t2playiqrate:2500000", "Update Time : 85"}));
+    EXPECT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_PLAY);
+    EXPECT_EQ(control::transfer_settings().dma_play_rate, 2'500'000U) << "the play DMA runs at the new rate";
+    EXPECT_EQ(session_->SettingBlock().PlayIQRate, 2'500'000U);
+    // The repeat range keeps its seconds at the new rate: second 1 starts at byte 10,000,000.
+    EXPECT_EQ(session_->PlayRepeatStartByte(), 10'000'000U);
+    EXPECT_EQ(session_->PlayRepeatEndByte(), 30'000'000U);
+    const std::uint64_t before = control::play_stats().received;
+    EXPECT_TRUE(eventually([&] { return control::play_stats().received >= before + 4 * kBlock; }))
+        << "play goes on after the change";
+    run(u"t2play 0");
 }
 
 TEST_F(SecondGenerationSettingsTest, ADeviceFailureIsReportedAndTheCommandGoesOn) {

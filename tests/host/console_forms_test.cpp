@@ -24,7 +24,7 @@ TEST(ConsoleWords, TellsWhichWordsTheConsoleAnswers) {
         bool answered;
     };
     const Case cases[] = {{u"record", true},         {u"t2record", true},  {u"connect", true},
-                          {u"playfile", true},       {u"t2playiqrate", false}, {u"hdr_play", false},
+                          {u"playfile", true},       {u"t2recordplayback", true}, {u"t2pp", true}, {u"hdr_gain", false}, {u"hdr_play", false},
                           {u"None", false},          {u"nosuchword", false},   {u"", false}};
     for (const Case& c : cases) {
         EXPECT_EQ(comlib::console_answers(c.word), c.answered) << platform::to_utf8(c.word);
@@ -49,7 +49,7 @@ TEST(ConsoleWords, FormsAreTheUsageLinesOfTheWordsHandler) {
         {u"connect", {}},
         {u"playfile", {}},
         {u"deletefile", {}},
-        {u"t2playiqrate", {}},
+        {u"hdr_gain", {}},
         {u"nosuchword", {}},
     };
     for (const Case& c : cases) {

@@ -279,6 +279,7 @@ std::vector<OperationCase> build() {
                sim::control::capture_settings),
         getter("Tm2PlayGetFreq", F::second, &CTamrelAPI::Tm2PlayGetFreq),
         getter("Tm2PlayGetUserGain", F::second, &CTamrelAPI::Tm2PlayGetUserGain),
+        getter("Tm2PlayGetIQRate", F::second, &CTamrelAPI::Tm2PlayGetIQRate),
         effect("Tm2PlaySetSpectralInv", F::second, [] { return CTamrelAPI{}.Tm2PlaySetSpectralInv(1); },
                sim::control::play_settings),
         effect("Tm2PlaySetAwgnEnb", F::second, [] { return CTamrelAPI{}.Tm2PlaySetAwgnEnb(1); },

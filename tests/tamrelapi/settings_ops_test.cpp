@@ -320,6 +320,8 @@ TEST_F(Settings, SecondGenerationRecordAndSystemSettingsKeepWhatIsInRange) {
          recorded([] { return sim::control::play_settings().spectral_inversion; }), 1},
         {"play frequency", [](const CTamrelAPI& c) { return c.Tm2PlaySetFreq(600'000'000); },
          via(&CTamrelAPI::Tm2PlayGetFreq), 600'000'000},
+        {"play rate", [](const CTamrelAPI& c) { return c.Tm2PlaySetIQRate(20'000'000); },
+         via(&CTamrelAPI::Tm2PlayGetIQRate), 20'000'000},
         {"user gain", [](const CTamrelAPI& c) { return c.Tm2PlaySetUserGain(-120); },
          via(&CTamrelAPI::Tm2PlayGetUserGain), -120},
         {"noise injection on", [](const CTamrelAPI& c) { return c.Tm2PlaySetAwgnEnb(1); },
