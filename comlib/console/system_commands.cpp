@@ -1,7 +1,7 @@
-// The first generation's system commands: the 10 MHz reference (extclk), the trigger input and
-// the board mode (modechange: play, capture or full-band capture). A board-mode change stops
-// what runs and starts the mode the new board mode opens with, through the first generation's
-// board port.
+// The first generation's system commands: the 10 MHz reference (extclk), the trigger (and the
+// second generation's t2trigger, which differs only in its words and calls) and the board mode
+// (modechange: play, capture or full-band capture). A board-mode change stops what runs and
+// starts the mode the new board mode opens with, through the first generation's board port.
 
 #include "comlib/console/command_line.hpp"
 #include "comlib/console/handlers.hpp"
@@ -15,6 +15,59 @@ namespace {
 constexpr unsigned kBoardPlay = 0;
 constexpr unsigned kBoardCapture = 1;
 constexpr unsigned kBoardFullBand = 3;
+
+// The trigger of either generation: its usage lines, the texts of its lines (whose words differ)
+// and the row its acknowledgement goes under.
+struct TriggerWords {
+    bool second;
+    TM_CMD_ID_e row;
+    const char16_t* read_help;
+    const char16_t* write_help;
+    const char16_t* on;
+    const char16_t* off;
+    const char16_t* invalid;
+};
+
+void trigger_command(const Command& c, const TriggerWords& w) {
+    Services& s = c.s;
+    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
+    if (in.form == ArgumentForm::usage || (in.form == ArgumentForm::write && in.value != 0 && in.value != 1)) {
+        s.lines.usage(w.read_help, w.write_help);
+        return;
+    }
+    const CTamrelAPI& device = s.dev();
+    auto get = [&](unsigned& on) { return w.second ? device.Tm2SystemGetTrigger(on) : device.GetTrigger(on); };
+    auto failed = [&s](unsigned status) {
+        s.lines.status(platform::format(u"Err:0x%x", status));
+        s.link.error_report(status);
+    };
+    auto text_of = [](unsigned on, const char16_t* when_on, const char16_t* when_off, const char16_t* otherwise) {
+        return on == 1 ? when_on : on == 0 ? when_off : otherwise;
+    };
+    if (in.form == ArgumentForm::read) {
+        unsigned on = 0;
+        if (const unsigned status = get(on)) {
+            failed(status);
+            return;
+        }
+        s.lines.status(text_of(on, w.on, w.off, w.invalid));
+        return;
+    }
+    const auto requested = static_cast<unsigned>(in.value);
+    if (const unsigned status = w.second ? device.Tm2SystemSetTrigger(requested) : device.SetTrigger(requested)) {
+        failed(status);
+        return;
+    }
+    s.link.ack(0, w.row);
+    s.state.settings.set(&_TmSettingBlock_t::Trigger, requested);
+    s.lines.status(requested == 1 ? w.on : w.off);
+    unsigned on = 0;
+    if (const unsigned status = get(on)) {
+        failed(status);
+        return;
+    }
+    s.lines.set_static_text(TM_STATIC_TRIGGER, text_of(on, u"On", u"Off", u"Invalid"));
+}
 
 }  // namespace
 
@@ -37,43 +90,13 @@ void cmd_extclk(const Command& c) {
 }
 
 void cmd_trigger(const Command& c) {
-    Services& s = c.s;
-    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
-    if (in.form == ArgumentForm::usage || (in.form == ArgumentForm::write && in.value != 0 && in.value != 1)) {
-        s.lines.usage(u"Usage(read) : trigger", u"Usage(write) : trigger 0/1(Off/On)");
-        return;
-    }
-    const CTamrelAPI& device = s.dev();
-    auto failed = [&s](unsigned status) {
-        s.lines.status(platform::format(u"Err:0x%x", status));
-        s.link.error_report(status);
-    };
-    auto text_of = [](unsigned on, const char16_t* when_on, const char16_t* when_off, const char16_t* otherwise) {
-        return on == 1 ? when_on : on == 0 ? when_off : otherwise;
-    };
-    if (in.form == ArgumentForm::read) {
-        unsigned on = 0;
-        if (const unsigned status = device.GetTrigger(on)) {
-            failed(status);
-            return;
-        }
-        s.lines.status(text_of(on, u"Trigger :On", u"Trigger :Off", u"Trigger :Invalid"));
-        return;
-    }
-    const auto requested = static_cast<unsigned>(in.value);
-    if (const unsigned status = device.SetTrigger(requested)) {
-        failed(status);
-        return;
-    }
-    s.link.ack(0, TM_CMD_TRIGGER);
-    s.state.settings.set(&_TmSettingBlock_t::Trigger, requested);
-    s.lines.status(requested == 1 ? u"Trigger :On" : u"Trigger :Off");
-    unsigned on = 0;
-    if (const unsigned status = device.GetTrigger(on)) {
-        failed(status);
-        return;
-    }
-    s.lines.set_static_text(TM_STATIC_TRIGGER, text_of(on, u"On", u"Off", u"Invalid"));
+    trigger_command(c, {false, TM_CMD_TRIGGER, u"Usage(read) : trigger", u"Usage(write) : trigger 0/1(Off/On)",
+                        u"Trigger :On", u"Trigger :Off", u"Trigger :Invalid"});
+}
+
+void cmd_t2trigger(const Command& c) {
+    trigger_command(c, {true, TM_CMD_T2TRIGGER, u"Usage(read) : t2trigger", u"Usage(write) : t2trigger 0/1(Off/On)",
+                        u"t2trigger :On", u"t2trigger :Off", u"t2trigger :Invalid"});
 }
 
 void cmd_modechange(const Command& c) {

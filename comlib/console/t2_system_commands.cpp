@@ -1,6 +1,6 @@
 // The second generation's system mode (t2sysmode) and its record and system switches: record
-// playback (loop-through), AGC and its speed, the 10 MHz reference, the trigger and the trigger
-// output level. Each reads its
+// playback (loop-through), AGC and its speed, the 10 MHz reference and the trigger output level
+// (t2trigger shares the first generation's trigger command, system_commands.cpp). Each reads its
 // setting back from the board or the settings block and answers in the second generation's own
 // words; a failing device call is reported and, unless the command says otherwise, the command
 // goes on.
@@ -170,43 +170,6 @@ void cmd_t2refclk(const Command& c) {
     if (const unsigned status = device.Tm2SystemGetRef10MHz(external)) s.link.error_report(status);
     s.lines.status(external == 1 ? u"t2refclk:external" : u"t2refclk:internal");
     if (in.form == ArgumentForm::write) s.lines.set_static_text(TM_STATIC_REF, external == 1 ? u"EXT" : u"INT");
-}
-
-void cmd_t2trigger(const Command& c) {
-    Services& s = c.s;
-    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
-    if (!switch_argument(s, in, u"Usage(read) : t2trigger", u"Usage(write) : t2trigger 0/1(Off/On)")) return;
-    const CTamrelAPI& device = s.dev();
-    auto failed = [&s](unsigned status) {
-        s.lines.status(platform::format(u"Err:0x%x", status));
-        s.link.error_report(status);
-    };
-    auto text_of = [](unsigned on, const char16_t* when_on, const char16_t* when_off, const char16_t* otherwise) {
-        return on == 1 ? when_on : on == 0 ? when_off : otherwise;
-    };
-    if (in.form == ArgumentForm::read) {
-        unsigned on = 0;
-        if (const unsigned status = device.Tm2SystemGetTrigger(on)) {
-            failed(status);
-            return;
-        }
-        s.lines.status(text_of(on, u"t2trigger :On", u"t2trigger :Off", u"t2trigger :Invalid"));
-        return;
-    }
-    const auto requested = static_cast<unsigned>(in.value);
-    if (const unsigned status = device.Tm2SystemSetTrigger(requested)) {
-        failed(status);
-        return;
-    }
-    s.link.ack(0, TM_CMD_T2TRIGGER);
-    s.state.settings.set(&_TmSettingBlock_t::Trigger, requested);
-    s.lines.status(requested == 1 ? u"t2trigger :On" : u"t2trigger :Off");
-    unsigned on = 0;
-    if (const unsigned status = device.Tm2SystemGetTrigger(on)) {
-        failed(status);
-        return;
-    }
-    s.lines.set_static_text(TM_STATIC_TRIGGER, text_of(on, u"On", u"Off", u"Invalid"));
 }
 
 void cmd_t2trgoutlevel(const Command& c) {
