@@ -103,7 +103,7 @@ void cmd_arb(const Command& c) {
     const TmMode_e mode = s.state.mode.load();
     if (mode != TM_MODE_INIT && mode != TM_MODE_PLAY) {
         s.lines.status(u"Invalid Play Mode!");
-        s.link.set_raw_data_limit(s.engine.timing.total_raw_bytes_to_fft());
+        s.engine.preview.size.store(s.engine.timing.total_raw_bytes_to_fft());
         return;
     }
     const bool playing = mode == TM_MODE_PLAY && s.state.run_status() == status::kRunPlaying;
@@ -130,7 +130,7 @@ void cmd_arb(const Command& c) {
     // on from there).
     s.player.follow_rate_change(board, playing);
     if (mode == TM_MODE_PLAY) s.lines.status(platform::format(u"I/Q Rate:%d", static_cast<int>(rate)));
-    s.link.set_raw_data_limit(s.engine.timing.total_raw_bytes_to_fft());
+    s.engine.preview.size.store(s.engine.timing.total_raw_bytes_to_fft());
 }
 
 void cmd_playspecinv(const Command& c) {

@@ -252,7 +252,7 @@ void cmd_t2playiqrate(const Command& c) {
     const TmMode_e mode = s.state.mode.load();
     if (mode != TM_MODE_INIT && mode != TM_MODE_PLAY) {
         s.lines.status(u"Invalid Play Mode!");
-        s.link.set_raw_data_limit(s.engine.timing.total_raw_bytes_to_fft());
+        s.engine.preview.size.store(s.engine.timing.total_raw_bytes_to_fft());
         return;
     }
     const bool playing = mode == TM_MODE_PLAY && s.state.run_status() == status::kRunPlaying;
@@ -269,7 +269,7 @@ void cmd_t2playiqrate(const Command& c) {
     if (mode == TM_MODE_PLAY) {
         s.lines.status(platform::format(u"t2playiqrate:%u", s.state.settings.get(&_TmSettingBlock_t::PlayIQRate)));
     }
-    s.link.set_raw_data_limit(s.engine.timing.total_raw_bytes_to_fft());
+    s.engine.preview.size.store(s.engine.timing.total_raw_bytes_to_fft());
 }
 
 }  // namespace comlib
