@@ -5,6 +5,8 @@
 //
 // Thread-safety: every handler runs on the console thread (or a test's), one at a time.
 
+#include <functional>
+
 #include "comlib/console/command_services.hpp"
 #include "comlib/core/types.hpp"
 
@@ -43,6 +45,13 @@ void cmd_t2fullbandfreq(const Command& c);
 void cmd_t2playawgnenb(const Command& c);
 void cmd_t2playawgnsn(const Command& c);
 void cmd_t2sysmode(const Command& c);
+// A play-rate change as arb and t2playiqrate make it, under the mode controller's lock: only
+// while idle or playing ("Invalid Play Mode!" otherwise). Play that runs is halted; `apply` hands
+// the rate to the board, stores it when the board takes it and returns the rate to report; every
+// byte position then follows the new rate, halted play goes on from the start of the repeat
+// range, `report` says the rate while in PLAY, and the raw-data limit follows.
+void change_play_rate(Services& s, const BoardPort& board, const std::function<unsigned(TmMode_e)>& apply,
+                      const std::function<void(unsigned)>& report);
 void cmd_t2playiqrate(const Command& c);
 void cmd_t2recordplayback(const Command& c);
 void cmd_t2recordagc(const Command& c);

@@ -98,6 +98,31 @@ void cmd_arb(const Command& c) {
         return;
     }
     const auto value = static_cast<unsigned>(in.value);
+    const CTamrelAPI& device = s.dev();
+    change_play_rate(
+        s, s.board(s.state.second_generation()),
+        [&](TmMode_e mode) {
+            const unsigned type = value == kRate8MHz ? 0U : value == kRate24MHz ? 1U : 2U;
+            // A rate the board refuses (0 included) is never stored, so the play arithmetic never
+            // divides by it.
+            if (const unsigned status = device.PlaySetBW(type, value)) {
+                s.link.error_report(status);
+                if (mode == TM_MODE_PLAY) s.lines.status(u"I/Q Rate:Fail");
+            } else {
+                s.state.settings.set(&_TmSettingBlock_t::PlayIQRate, value);
+            }
+            if (const unsigned status = device.PlaySetCenterFreq(s.state.settings.get(&_TmSettingBlock_t::PlayFreq))) {
+                s.link.error_report(status);
+            }
+            unsigned rate = s.state.settings.get(&_TmSettingBlock_t::PlayIQRate);
+            (void)device.PlayGetBW(rate);
+            return rate;
+        },
+        [&](unsigned rate) { s.lines.status(platform::format(u"I/Q Rate:%d", static_cast<int>(rate))); });
+}
+
+void change_play_rate(Services& s, const BoardPort& board, const std::function<unsigned(TmMode_e)>& apply,
+                      const std::function<void(unsigned)>& report) {
     // Play must not start, stop or move while the rate changes under it.
     auto lock = s.modes.lock();
     const TmMode_e mode = s.state.mode.load();
@@ -107,29 +132,14 @@ void cmd_arb(const Command& c) {
         return;
     }
     const bool playing = mode == TM_MODE_PLAY && s.state.run_status() == status::kRunPlaying;
-    const BoardPort& board = s.board(s.state.second_generation());
     if (playing) s.player.halt(board);
-    const CTamrelAPI& device = s.dev();
-    const unsigned type = value == kRate8MHz ? 0U : value == kRate24MHz ? 1U : 2U;
-    // A rate the board refuses (0 included) is never stored, so the play arithmetic never
-    // divides by it.
-    if (const unsigned status = device.PlaySetBW(type, value)) {
-        s.link.error_report(status);
-        if (mode == TM_MODE_PLAY) s.lines.status(u"I/Q Rate:Fail");
-    } else {
-        s.state.settings.set(&_TmSettingBlock_t::PlayIQRate, value);
-    }
-    if (const unsigned status = device.PlaySetCenterFreq(s.state.settings.get(&_TmSettingBlock_t::PlayFreq))) {
-        s.link.error_report(status);
-    }
-    unsigned rate = s.state.settings.get(&_TmSettingBlock_t::PlayIQRate);
-    (void)device.PlayGetBW(rate);
+    const unsigned reported = apply(mode);
     s.engine.figures.set_play_rate(s.state.settings.get(&_TmSettingBlock_t::PlayIQRate));
     // The new rate moves every byte position: both ends of the repeat range and the play
     // position are recomputed, so they still mark the same seconds (play that was halted goes
-    // on from there).
+    // on from the start of the repeat range).
     s.player.follow_rate_change(board, playing);
-    if (mode == TM_MODE_PLAY) s.lines.status(platform::format(u"I/Q Rate:%d", static_cast<int>(rate)));
+    if (mode == TM_MODE_PLAY) report(reported);
     s.engine.preview.size.store(s.engine.timing.total_raw_bytes_to_fft());
 }
 

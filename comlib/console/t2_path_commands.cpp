@@ -228,10 +228,8 @@ void cmd_t2playawgnsn(const Command& c) {
     awgn_line(s, levels);
 }
 
-// The play rate. A new rate moves every byte position, so while play runs it is halted, the rate
-// set, and play goes on from the start of the repeat range at the new rate (elapsed seconds and
-// position agree). The rate must lie within the I/Q rate limits of the system mode: 0 would
-// divide the bytes per second by zero.
+// The play rate, changed as arb changes it (change_play_rate). The rate must lie within the I/Q
+// rate limits of the system mode: 0 would divide the bytes per second by zero.
 void cmd_t2playiqrate(const Command& c) {
     Services& s = c.s;
     const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
@@ -247,29 +245,18 @@ void cmd_t2playiqrate(const Command& c) {
         return;
     }
     const auto rate = static_cast<unsigned>(in.value);
-    // Play must not start, stop or move while the rate changes under it.
-    auto lock = s.modes.lock();
-    const TmMode_e mode = s.state.mode.load();
-    if (mode != TM_MODE_INIT && mode != TM_MODE_PLAY) {
-        s.lines.status(u"Invalid Play Mode!");
-        s.engine.preview.size.store(s.engine.timing.total_raw_bytes_to_fft());
-        return;
-    }
-    const bool playing = mode == TM_MODE_PLAY && s.state.run_status() == status::kRunPlaying;
-    const BoardPort& board = s.board(true);
-    if (playing) s.player.halt(board);
-    if (const unsigned status = s.dev().Tm2PlaySetIQRate(rate)) {
-        s.link.error_report(status);
-        if (mode == TM_MODE_INIT) s.lines.status(u"t2playiqrate:Fail");
-    } else {
-        s.state.settings.set(&_TmSettingBlock_t::PlayIQRate, rate);
-    }
-    s.engine.figures.set_play_rate(s.state.settings.get(&_TmSettingBlock_t::PlayIQRate));
-    s.player.follow_rate_change(board, playing);
-    if (mode == TM_MODE_PLAY) {
-        s.lines.status(platform::format(u"t2playiqrate:%u", s.state.settings.get(&_TmSettingBlock_t::PlayIQRate)));
-    }
-    s.engine.preview.size.store(s.engine.timing.total_raw_bytes_to_fft());
+    change_play_rate(
+        s, s.board(true),
+        [&](TmMode_e mode) {
+            if (const unsigned status = s.dev().Tm2PlaySetIQRate(rate)) {
+                s.link.error_report(status);
+                if (mode == TM_MODE_INIT) s.lines.status(u"t2playiqrate:Fail");
+            } else {
+                s.state.settings.set(&_TmSettingBlock_t::PlayIQRate, rate);
+            }
+            return s.state.settings.get(&_TmSettingBlock_t::PlayIQRate);
+        },
+        [&](unsigned now) { s.lines.status(platform::format(u"t2playiqrate:%u", now)); });
 }
 
 }  // namespace comlib
