@@ -145,7 +145,10 @@ protected:
     static std::uint64_t bytes_in(const std::filesystem::path& folder) {
         std::uint64_t total = 0;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            if (entry.path().extension() == ".iqw") total += entry.file_size();
+            // A recording the reaper deletes meanwhile counts as gone.
+            std::error_code gone;
+            const std::uintmax_t size = entry.path().extension() == ".iqw" ? entry.file_size(gone) : 0;
+            if (!gone) total += size;
         }
         return total;
     }
