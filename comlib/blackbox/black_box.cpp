@@ -168,6 +168,7 @@ void BlackBox::close_current(bool sync) {
 unsigned BlackBox::open_after(std::int32_t index) {
     const std::int32_t next = ring_.next_index(index);
     if (next < 0) return status::kRefused;
+    std::lock_guard switching(place_mutex_);
     close_current(false);
     if (!sample_file_.reserve("tm-bbr-write")) {
         return log_status("black-box write stage", platform::Status(platform::Errc::no_space, "4 MiB stage"),
@@ -188,6 +189,11 @@ unsigned BlackBox::open_after(std::int32_t index) {
     ring_.set_recording(next, sample_file_.native_handle(), &project_file_);
     sink_.reset_byte_count();
     return 0;
+}
+
+BlackBox::RecordingPlace BlackBox::recording_place() const {
+    std::lock_guard reading(place_mutex_);
+    return RecordingPlace{ring_.recording(), sink_.byte_count()};
 }
 
 void BlackBox::full_paths(std::u16string& sample, std::u16string& project, std::int32_t index) const {

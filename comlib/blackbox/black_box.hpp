@@ -20,7 +20,9 @@
 // caller (or the exported members' host thread) while no data thread runs. open_after() and
 // save_event() run on the pop thread while recording, else on the caller; the open files are
 // touched only by whichever of the two holds the recording. receive_event() is for the console
-// thread; the ring's lock orders it against the pop thread.
+// thread; the ring's lock orders it against the pop thread. recording_place() is for any
+// thread: open_after() switches files under place_mutex_, so a reader taking it pairs a file
+// with a byte count of that same file (it waits at most for one switch).
 
 #include <cstdint>
 #include <mutex>
@@ -99,6 +101,13 @@ public:
     bool is_writing(const std::u16string& windows_path) const;
     std::optional<unsigned> recording_drive() const;
     std::int32_t current_file() const { return ring_.recording(); }
+    // The ring file being recorded and the bytes written to it, read as one pair: never the
+    // new file with the old file's length, nor the old file with the new file's count.
+    struct RecordingPlace {
+        std::int32_t file = -1;
+        std::uint64_t position = 0;
+    };
+    RecordingPlace recording_place() const;
     // The 16-byte status record (63/157) of the last spectrum copy: the ring file it came from
     // (i32), the files not yet promised to an event (i32), the byte it starts at (i64).
     Link::BlackBoxStatusRecord status_record() const;
@@ -139,6 +148,7 @@ private:
     platform::TextFileWriter project_file_;
     // The header of every ring file, fixed at start.
     CaptureHeader header_;
+    mutable std::mutex place_mutex_;
 };
 
 }  // namespace comlib

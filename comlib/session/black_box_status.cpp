@@ -10,8 +10,9 @@ BlackBoxStatus black_box_status(const CTamrelComMFC& session) {
     const BlackBox& box = parts.black_box;
     BlackBoxStatus status;
     status.recording = parts.state.mode.load() == TM_MODE_BBR_RECORD;
-    status.file = box.current_file();
-    status.position = box.byte_count();
+    const BlackBox::RecordingPlace place = box.recording_place();
+    status.file = place.file;
+    status.position = place.position;
     status.files = box.ring().size();
     status.available = box.ring().available();
     status.events_saved = box.ring().events_saved();

@@ -7,7 +7,11 @@
 // ring file can be checked; its run limit holds the recording inside a chosen ring file while a
 // test marks an event there.
 
+#include <atomic>
 #include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "comlib/blackbox/black_box.hpp"
 #include "comlib/files/file_names.hpp"
@@ -169,6 +173,35 @@ TEST_F(BlackBoxTest, AnEventInFileSevenKeepsSixSevenAndEightCutAtTheExactSamples
     ASSERT_EQ(notices.size(), 10U);
     EXPECT_EQ(notices[8], (std::vector<std::int32_t>{8, 268, 265}));
     EXPECT_EQ(notices[9], (std::vector<std::int32_t>{9, 268, 265}));
+}
+
+TEST_F(BlackBoxTest, TheRecordingPlacePairsEachFileWithItsOwnByteCount) {
+    // A host reads the place while the pop thread switches files: within one file the count only
+    // grows, never passes a file's length, and the file only moves on to the next one.
+    open_second();
+    run(u"t2bbrrecord 1");
+    ASSERT_TRUE(wait_packet(TM_CMD_T2BBRRECORD_START, TM_RW_ACK, 5s).has_value());
+    std::atomic<bool> done{false};
+    std::vector<std::string> faults;
+    std::thread reader([&] {
+        comlib::BlackBox::RecordingPlace last = box().recording_place();
+        while (!done.load() && faults.size() < 5) {
+            const comlib::BlackBox::RecordingPlace now = box().recording_place();
+            const bool same_file = now.file == last.file;
+            if (now.position > kFileBytes || (same_file && now.position < last.position) ||
+                (!same_file && now.file != last.file + 1)) {
+                faults.push_back("(" + std::to_string(last.file) + ", " + std::to_string(last.position) + ") then (" +
+                                 std::to_string(now.file) + ", " + std::to_string(now.position) + ")");
+            }
+            last = now;
+        }
+    });
+    record_until(5 * kRate + 100'000);
+    done.store(true);
+    reader.join();
+    run(u"t2bbrrecord 0");
+    ASSERT_TRUE(wait_packet(TM_CMD_T2BBRRECORD_STOP, TM_RW_ACK, 5s).has_value());
+    EXPECT_TRUE(faults.empty()) << faults.front();
 }
 
 TEST_F(BlackBoxTest, AKeptSetPlaysAcrossItsFilesByteForByte) {

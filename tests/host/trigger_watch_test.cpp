@@ -159,14 +159,17 @@ TEST(HostTriggerTest, ASimTriggerDuringBlackBoxRecordingSavesATriggerSet) {
                                                            std::to_string(pick_port_offset()), "--device", "sim2",
                                                            "--sim-speed", "4"});
         ASSERT_EQ(host.start_error(), "");
-        for (const char* line : {"connect", "t2recordiqrate 1250000", "bbrset 1 1", "t2bbrrecord 1"}) {
+        for (const char* line : {"connect", "t2recordiqrate 1250000", "bbrset 1 3", "t2bbrrecord 1"}) {
             ASSERT_TRUE(host.write_line(line)) << line;
         }
         ASSERT_TRUE(host.wait_for_line("Tm2BlackBoxRecordStart")) << host.output();
         ASSERT_TRUE(host.write_line("sim trigger"));
         ASSERT_TRUE(host.wait_for_text("Trigger input: marking a TRIGGER event (bbrevent ")) << host.output();
         ASSERT_TRUE(host.wait_for_text("bbrevent Ok (Idx:")) << host.output();
-        // The set is saved when the event's file is complete: a second of samples later.
+        // Files of one second and sets of three: the event's file, the one before and the one
+        // after. The file may switch between the host reading the position and the session
+        // taking the event; with three files the group still reaches the file being recorded.
+        // The set is saved when its last file is complete.
         const std::filesystem::path event = drives / "D/TamrelData/Record/bbr_event_0000.bbr";
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!std::filesystem::exists(event) && std::chrono::steady_clock::now() < deadline) {
@@ -190,7 +193,7 @@ TEST(HostTriggerTest, ASimTriggerDuringBlackBoxRecordingSavesATriggerSet) {
         ASSERT_TRUE(host.signal(SIGTERM));
         EXPECT_TRUE(host.wait_exit().has_value());
         const std::vector<std::u16string> lines = tamrel::test::read_text_lines(event.string());
-        ASSERT_EQ(lines.size(), 2U) << host.output();
+        ASSERT_EQ(lines.size(), 4U) << host.output();
         EXPECT_NE(lines[0].find(u",Mask,TRIGGER,,,,"), std::u16string::npos) << platform::to_utf8(lines[0]);
         EXPECT_TRUE(lines[1].starts_with(u"$File,bbr_record_")) << platform::to_utf8(lines[1]);
     }
