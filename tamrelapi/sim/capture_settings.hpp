@@ -20,8 +20,6 @@ inline constexpr unsigned min_capture_center_freq = 34'000'000;
 inline constexpr unsigned max_capture_center_freq = 1'000'000'000;
 inline constexpr short min_capture_range = -550;
 inline constexpr short max_capture_range = 0;
-inline constexpr short min_tm2_capture_range = -550;  // the widest range of the system modes
-inline constexpr short max_tm2_capture_range = 100;
 inline constexpr unsigned min_agc_speed = 10;
 inline constexpr unsigned max_agc_speed = 1'000;
 
@@ -31,10 +29,6 @@ constexpr bool is_capture_center_freq(unsigned hz) {
 
 constexpr bool is_capture_range(short tenth_dbm) {
     return tenth_dbm >= min_capture_range && tenth_dbm <= max_capture_range;
-}
-
-constexpr bool is_tm2_capture_range(short tenth_dbm) {
-    return tenth_dbm >= min_tm2_capture_range && tenth_dbm <= max_tm2_capture_range;
 }
 
 constexpr bool is_agc_speed(unsigned ms) {

@@ -4,6 +4,7 @@
 
 #include "tamrelapi/sim/arguments.hpp"
 #include "tamrelapi/sim/instrument.hpp"
+#include "tamrelapi/sim/system_mode_ranges.hpp"
 #include "tamrelapi/status.hpp"
 
 namespace tamrel::sim {
@@ -73,7 +74,8 @@ unsigned Instrument::Tm2PlaySetFreq(unsigned hz) {
     if (const unsigned refused = enter("Tm2PlaySetFreq", Needs::second_open, arg("hz", hz))) {
         return refused;
     }
-    if (hz < min_tm2_play_freq) return api::status_invalid_argument;
+    const SystemModeRanges mode = ranges_of_system_mode(transfer_.get().system_mode);
+    if (!within(hz, mode.play_freq_min, mode.play_freq_max)) return api::status_invalid_argument;
     play_settings_.update([hz](PlaySettings& s) { s.tm2_freq = hz; });
     return api::status_ok;
 }

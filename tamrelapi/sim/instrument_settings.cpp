@@ -7,6 +7,7 @@
 
 #include "tamrelapi/sim/arguments.hpp"
 #include "tamrelapi/sim/instrument.hpp"
+#include "tamrelapi/sim/system_mode_ranges.hpp"
 #include "tamrelapi/status.hpp"
 
 namespace tamrel::sim {
@@ -200,7 +201,9 @@ namespace tamrel::sim {
 // its play spectral inversion is the board's one switch.
 
 unsigned Instrument::Tm2RecordSetRange(short range) {
-    return put("Tm2RecordSetRange", Needs::second_open, arg("range", range), is_tm2_capture_range(range), [&] {
+    const SystemModeRanges mode = ranges_of_system_mode(transfer_.get().system_mode);
+    return put("Tm2RecordSetRange", Needs::second_open, arg("range", range),
+               within(range, mode.range_min, mode.range_max), [&] {
         capture_settings_.update([range](CaptureSettings& s) { s.range = range; });
         readings_.update([range](Readings& r) { r.capture_gain = capture_gain_of_range(range); });
     });

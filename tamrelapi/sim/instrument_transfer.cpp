@@ -13,6 +13,7 @@
 
 #include "tamrelapi/sim/arguments.hpp"
 #include "tamrelapi/sim/instrument.hpp"
+#include "tamrelapi/sim/system_mode_ranges.hpp"
 #include "tamrelapi/status.hpp"
 
 namespace tamrel::sim {
@@ -176,7 +177,8 @@ unsigned Instrument::Tm2RecordSetIQRate(unsigned rate) {
             enter("Tm2RecordSetIQRate", Needs::second_open, arg("rate", rate))) {
         return refused;
     }
-    if (!is_record_iq_rate(rate)) return api::status_invalid_argument;
+    const SystemModeRanges mode = ranges_of_system_mode(transfer_.get().system_mode);
+    if (!within(rate, mode.rate_min, mode.rate_max)) return api::status_invalid_argument;
     transfer_.update([rate](TransferSettings& s) { s.record_iq_rate = rate; });
     return api::status_ok;
 }
@@ -189,7 +191,8 @@ unsigned Instrument::Tm2RecordSetFreq(unsigned hz) {
     if (const unsigned refused = enter("Tm2RecordSetFreq", Needs::second_open, arg("hz", hz))) {
         return refused;
     }
-    if (!is_record_freq(hz)) return api::status_invalid_argument;
+    const SystemModeRanges mode = ranges_of_system_mode(transfer_.get().system_mode);
+    if (!within(hz, mode.freq_min, mode.freq_max)) return api::status_invalid_argument;
     transfer_.update([hz](TransferSettings& s) { s.record_freq = hz; });
     return api::status_ok;
 }
@@ -204,7 +207,20 @@ unsigned Instrument::Tm2SetSystemMode(unsigned mode) {
         return refused;
     }
     if (mode >= system_modes) return api::status_invalid_argument;
-    transfer_.update([mode](TransferSettings& s) { s.system_mode = mode; });
+    const SystemModeRanges r = ranges_of_system_mode(mode);
+    transfer_.update([&](TransferSettings& s) {
+        s.system_mode = mode;
+        s.record_freq = retuned(s.record_freq, r.freq_min, r.freq_max);
+        s.record_iq_rate = retuned(s.record_iq_rate, r.rate_min, r.rate_max);
+    });
+    const short range = capture_settings_.update([&](CaptureSettings& s) {
+        s.range = retuned(s.range, r.range_min, r.range_max);
+        return s.range;
+    });
+    readings_.update([range](Readings& s) { s.capture_gain = capture_gain_of_range(range); });
+    play_settings_.update([&](PlaySettings& s) {
+        if (s.tm2_freq) s.tm2_freq = retuned(*s.tm2_freq, r.play_freq_min, r.play_freq_max);
+    });
     return api::status_ok;
 }
 

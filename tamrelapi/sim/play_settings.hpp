@@ -30,7 +30,6 @@ inline constexpr unsigned min_play_iq_rate = 1'000;
 inline constexpr unsigned max_play_iq_rate = 70'000'000;
 inline constexpr unsigned min_play_center_freq = 50'000'000;
 inline constexpr unsigned max_play_center_freq = 1'000'000'000;
-inline constexpr unsigned min_tm2_play_freq = 100'000;
 inline constexpr unsigned tm2_power_on_play_freq = 100'000'000;
 inline constexpr unsigned tm2_power_on_play_rate = 10'000'000;
 inline constexpr short min_play_gain = -300;

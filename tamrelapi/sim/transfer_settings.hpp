@@ -26,10 +26,6 @@ constexpr unsigned capture_rate_of_bandwidth(unsigned bandwidth) {
     return bandwidth == 0 ? 10'000'000U : 30'000'000U;
 }
 
-inline constexpr unsigned min_record_freq = 100'000;
-
-constexpr bool is_record_freq(unsigned hz) { return hz >= min_record_freq; }
-
 constexpr bool is_record_iq_rate(unsigned rate) {
     return rate >= min_record_iq_rate && rate <= max_record_iq_rate;
 }

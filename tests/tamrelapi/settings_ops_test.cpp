@@ -53,6 +53,7 @@ struct Snapshot {
     sim::CaptureSettings capture = sim::control::capture_settings();
     sim::SystemSettings system = sim::control::system_settings();
     sim::Readings readings = sim::control::readings();
+    sim::TransferSettings transfer = sim::control::transfer_settings();
 
     friend bool operator==(const Snapshot&, const Snapshot&) = default;
 };
@@ -351,6 +352,74 @@ TEST_F(Settings, SecondGenerationRecordAndSystemSettingsKeepWhatIsInRange) {
     for (const unsigned status : {a.Tm2RecordSetAGCSpeed(100), a.Tm2SystemGetTrigger(u), a.Tm2SystemSetRef10MHz(1)}) {
         EXPECT_EQ(status, api::status_wrong_generation);
     }
+}
+
+TEST_F(Settings, EachSystemModeAcceptsItsOwnRangesAndRefusesOneStepBeyond) {
+    open_fresh(DeviceKind::second_generation);
+    const CTamrelAPI& a = api_;
+    struct ModeCase {
+        unsigned mode;
+        unsigned freq_min, freq_max, rate_min, rate_max;
+        short range_min, range_max;
+        unsigned play_freq_max;
+    };
+    const ModeCase cases[] = {
+        {0, 100'000, 2'700'000'000U, 1'000, 70'000'000, -550, 100, 2'700'000'000U},
+        {1, 48'000'000, 2'700'000'000U, 1'250'000, 70'000'000, -550, 100, 2'700'000'000U},
+        {2, 48'000'000, 2'700'000'000U, 1'250'000, 70'000'000, -550, -300, 2'700'000'000U},
+        {3, 500'000, 47'500'000, 1'250'000, 60'000'000, -450, 100, 2'700'000'000U},
+        {4, 1'000'000, 1'000'000, 2'500'000, 2'500'000, -450, 100, 2'700'000'000U},
+        {5, 48'000'000, 2'700'000'000U, 1'250'000, 70'000'000, -550, 100, 2'700'000'000U},
+        {6, 100'000, 2'700'000'000U, 1'000, 70'000'000, -550, 100, 2'700'000'000U},
+        {7, 100'000, 2'700'000'000U, 1'000, 70'000'000, -550, 100, 200'000'000},
+    };
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE("system mode " + std::to_string(c.mode));
+        ASSERT_EQ(a.Tm2SetSystemMode(c.mode), 0U);
+        for (const unsigned hz : {c.freq_min, c.freq_max}) EXPECT_EQ(a.Tm2RecordSetFreq(hz), 0U) << hz;
+        for (const unsigned rate : {c.rate_min, c.rate_max}) EXPECT_EQ(a.Tm2RecordSetIQRate(rate), 0U) << rate;
+        for (const short range : {c.range_min, c.range_max}) EXPECT_EQ(a.Tm2RecordSetRange(range), 0U) << range;
+        EXPECT_EQ(a.Tm2PlaySetFreq(c.play_freq_max), 0U);
+        const Snapshot before;
+        for (const unsigned status :
+             {a.Tm2RecordSetFreq(c.freq_min - 1), a.Tm2RecordSetFreq(c.freq_max + 1),
+              a.Tm2RecordSetIQRate(c.rate_min - 1), a.Tm2RecordSetIQRate(c.rate_max + 1),
+              a.Tm2RecordSetRange(static_cast<short>(c.range_min - 1)),
+              a.Tm2RecordSetRange(static_cast<short>(c.range_max + 1)), a.Tm2PlaySetFreq(99'999),
+              a.Tm2PlaySetFreq(c.play_freq_max + 1)}) {
+            EXPECT_EQ(status, api::status_invalid_argument);
+        }
+        EXPECT_EQ(Snapshot{}, before);
+        // The play path takes any recording's rate in every mode.
+        for (const unsigned rate : {1'000U, 70'000'000U}) EXPECT_EQ(a.Tm2PlaySetIQRate(rate), 0U) << rate;
+    }
+}
+
+TEST_F(Settings, EnteringASystemModeRetunesWhatItWouldRefuseToTheNearestEdge) {
+    open_fresh(DeviceKind::second_generation);
+    const CTamrelAPI& a = api_;
+    ASSERT_EQ(a.Tm2RecordSetFreq(474'000'000), 0U);
+    ASSERT_EQ(a.Tm2RecordSetIQRate(60'000'000), 0U);
+    ASSERT_EQ(a.Tm2RecordSetRange(-500), 0U);
+    ASSERT_EQ(a.Tm2PlaySetFreq(600'000'000), 0U);
+    ASSERT_EQ(a.Tm2SetSystemMode(4), 0U);  // LF_AM: 1 MHz, 2.5 MS/s, -45.0 dBm and up
+    unsigned value = 0;
+    short range = 0;
+    ASSERT_EQ(a.Tm2RecordGetFreq(value), 0U);
+    EXPECT_EQ(value, 1'000'000U);
+    ASSERT_EQ(a.Tm2RecordGetIQRate(value), 0U);
+    EXPECT_EQ(value, 2'500'000U);
+    ASSERT_EQ(a.Tm2RecordGetRange(range), 0U);
+    EXPECT_EQ(range, -450);
+    ASSERT_EQ(a.Tm2RecordGetGain(range), 0U);
+    EXPECT_EQ(range, 450) << "the capture gain follows the retuned range";
+    ASSERT_EQ(a.Tm2PlayGetFreq(value), 0U);
+    EXPECT_EQ(value, 600'000'000U) << "LF_AM leaves the play path alone";
+    ASSERT_EQ(a.Tm2SetSystemMode(7), 0U);  // HD Radio plays up to 200 MHz
+    ASSERT_EQ(a.Tm2PlayGetFreq(value), 0U);
+    EXPECT_EQ(value, 200'000'000U);
+    ASSERT_EQ(a.Tm2RecordGetFreq(value), 0U);
+    EXPECT_EQ(value, 1'000'000U) << "values inside the new mode's ranges stay";
 }
 
 TEST_F(Settings, AnInjectedFaultFailsTheCallWithoutEffectAndThenItWorks) {
