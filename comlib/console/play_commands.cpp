@@ -8,6 +8,8 @@
 // controller's lock, so that no other stop or start runs in between. Seeks and ranges outside
 // the recording are refused.
 
+#include <algorithm>
+
 #include "comlib/console/command_line.hpp"
 #include "comlib/console/handlers.hpp"
 #include "platform/text/format.hpp"
@@ -60,16 +62,21 @@ void play_seek_command(const Command& c, bool second) {
     }
     const std::int64_t value = in.value;
     const TM_CMD_ID_e row = second ? TM_CMD_T2PP : TM_CMD_PP;
-    // A second before the start or beyond the end of the recording has nothing to play.
-    if (value < 0 || value > std::int64_t{s.state.settings.get(&_TmSettingBlock_t::PlayFileLength)}) {
-        s.link.ack(status::kRefused, row);
-        s.lines.status(second ? u"t2pp:Fail" : u"pp:Fail");
-        return;
-    }
     unsigned result = 0;
     {
         auto lock = s.modes.lock();
-        result = s.player.seek(s.board(second), static_cast<std::uint32_t>(value));
+        const TmMode_e mode = s.state.mode.load();
+        // Where a seek applies (PLAY, INIT), a second before the start or beyond the end of the
+        // recording has nothing to play; in the other modes the player answers "not allowed".
+        const bool seekable = mode == TM_MODE_PLAY || mode == TM_MODE_INIT;
+        if (seekable &&
+            (value < 0 || value > std::int64_t{s.state.settings.get(&_TmSettingBlock_t::PlayFileLength)})) {
+            lock.unlock();
+            s.link.ack(status::kRefused, row);
+            s.lines.status(second ? u"t2pp:Fail" : u"pp:Fail");
+            return;
+        }
+        result = s.player.seek(s.board(second), static_cast<std::uint32_t>(std::max<std::int64_t>(value, 0)));
     }
     s.link.ack(result, row);
     s.lines.status(second ? u"t2pp:Ok" : u"pp:Ok");

@@ -3,6 +3,11 @@
 // rate, spectral inversion and noise injection. The frequencies, the range
 // and the gain are checked against the limit set of the system mode; the usage lines are the
 // commands' own, "[Min~Max]" and all.
+//
+// Compared with the commands' first design: t2fullbandfreq checks the sweep's ends against the
+// full-band limits and wants the stop above the start, saying why before its usage line;
+// t2playiqrate refuses a rate of 0 and, like arb, keeps the rate it has when the board refuses
+// the new one (the first design stored it while playing even when the board had refused it).
 
 #include <cstdint>
 
@@ -209,8 +214,7 @@ void cmd_t2playawgnsn(const Command& c) {
     Services& s = c.s;
     std::int64_t signal = 0;
     std::int64_t noise = 0;
-    std::int64_t extra = 0;
-    const int scanned = platform::scan(argument_text(c.line, c.word_end), u" %I64d %I64d %I64d", &signal, &noise, &extra);
+    const int scanned = platform::scan(argument_text(c.line, c.word_end), u" %I64d %I64d", &signal, &noise);
     if (scanned == -1) {
         unsigned levels = s.state.settings.get(&_TmSettingBlock_t::AwgnSN);
         if (const unsigned status = s.dev().Tm2PlayGetAwgnSN(levels)) s.link.error_report(status);
@@ -228,8 +232,10 @@ void cmd_t2playawgnsn(const Command& c) {
     awgn_line(s, levels);
 }
 
-// The play rate, changed as arb changes it (change_play_rate). The rate must lie within the I/Q
-// rate limits of the system mode: 0 would divide the bytes per second by zero.
+// The play rate, changed as arb changes it (change_play_rate): a rate the board refuses is not
+// stored, and play goes on at the rate it has. The board decides which rates it takes; the
+// command itself refuses only a rate of 0 (or one no 32-bit field holds), which would leave
+// play without bytes per second to count positions with.
 void cmd_t2playiqrate(const Command& c) {
     Services& s = c.s;
     const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
@@ -239,8 +245,7 @@ void cmd_t2playiqrate(const Command& c) {
         s.lines.status(platform::format(u"t2playiqrate:%u", rate));
         return;
     }
-    const Tm2LimitSet limits = s.device.limits();
-    if (in.form != ArgumentForm::write || in.value < limits.record_iq_rate_min || in.value > limits.record_iq_rate_max) {
+    if (in.form != ArgumentForm::write || in.value <= 0 || in.value > std::int64_t{UINT32_MAX}) {
         s.lines.usage(u"Usage(read) : t2playiqrate", u"Usage(write) : t2playiqrate (Min ~ Max)");
         return;
     }

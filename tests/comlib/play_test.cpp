@@ -289,6 +289,26 @@ TEST_P(PlayTest, SeeksAndRangesOutsideTheRecordingAreRefused) {
     EXPECT_TRUE(window_.wait_for_text(second() ? u"Usage(read)  : t2playrepeat" : u"Usage(read)  : playrepeat", 0ms));
 }
 
+TEST_P(PlayTest, ASeekWhileCapturingIsNotAllowedWhateverTheSecond) {
+    // Outside play and idle a seek is answered "not allowed" (a NAK and the Ok line), the range
+    // of the recording has no say.
+    open();
+    open_for_play(write_recording("capturing", 3));
+    run(t2(u"preview 1"));
+    ASSERT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_RECORD_PREVIEW);
+    const TM_CMD_ID_e row = second() ? TM_CMD_T2PP : TM_CMD_PP;
+    for (const std::u16string line : {u"pp 1", u"pp 99"}) {
+        window_.clear();
+        run(t2(line));
+        EXPECT_EQ(window_.texts_of(), std::vector<std::u16string>{second() ? u"t2pp:Ok" : u"pp:Ok"})
+            << platform::to_utf8(line);
+    }
+    EXPECT_TRUE(eventually([&] { return count_packets(row, TM_RW_NAK) == 2U; }, 5s));
+    EXPECT_EQ(count_packets(row, TM_RW_ACK), 0U);
+    run(t2(u"preview 0"));
+    EXPECT_EQ(comlib::parts_of(*session_).player.position().elapsed_s.load(), 0U);
+}
+
 TEST_P(PlayTest, GainIsSentWhenItChangesAndNeverForTheLastSecond) {
     open();
     // The loudest second is the first (all powers equal): play starts at its gain, 1 dB.

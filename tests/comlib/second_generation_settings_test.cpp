@@ -169,11 +169,12 @@ TEST_F(SecondGenerationSettingsTest, NoiseInjectionPacksItsLevelsAndReachesTheBo
                  {u"t2playawgnsn 16385 0", sn_usage},
                  {u"t2playawgnsn 0 -1", sn_usage},
                  {u"t2playawgnsn 5", sn_usage},
-                 {u"t2playawgnsn 1 2 3", sn_usage});
+                 // Two values are scanned; text after them is ignored as in every command.
+                 {u"t2playawgnsn 300 400 3", {"t2playawgnsn : S/N(300/400)"}});
     EXPECT_EQ(session_->SettingBlock().AwgnEnable, 1U);
-    EXPECT_EQ(session_->SettingBlock().AwgnSN, 2'000U * 65'536U + 1'000U);
+    EXPECT_EQ(session_->SettingBlock().AwgnSN, 400U * 65'536U + 300U);
     EXPECT_EQ(control::play_settings().awgn_enable, 1U);
-    EXPECT_EQ(control::play_settings().awgn_levels, 2'000U * 65'536U + 1'000U);
+    EXPECT_EQ(control::play_settings().awgn_levels, 400U * 65'536U + 300U);
 }
 
 TEST_F(SecondGenerationSettingsTest, AutorangeAndTheFullBandRange) {
@@ -265,12 +266,16 @@ TEST_F(SecondGenerationSettingsTest, PlayRateIsCheckedAndSetWhereverPlayCanTakeI
                  // Idle: set without a line of its own; the raw-data limit follows the rate.
                  {u"t2playiqrate 20000000", {"Update Time : 85"}},
                  {u"t2playiqrate", {"t2playiqrate:20000000"}},
-                 {u"t2playiqrate 0", usage},        // no rate: it would divide by zero
-                 {u"t2playiqrate 1249999", usage},  // below the general limits' minimum
-                 {u"t2playiqrate 70000001", usage},
-                 {u"t2playiqrate 1 2", usage});
+                 {u"t2playiqrate 0", usage},  // no rate: no bytes per second to count positions with
+                 {u"t2playiqrate 1 2", usage},
+                 // The board decides: it takes 70 MS/s and refuses more, and the rate stays.
+                 {u"t2playiqrate 70000000", {"Update Time : 85"}},
+                 {u"t2playiqrate 70000001", {"t2playiqrate:Fail", "Update Time : 85"}},
+                 {u"t2playiqrate 20000000", {"Update Time : 85"}});
     EXPECT_EQ(session_->SettingBlock().PlayIQRate, 20'000'000U);
     EXPECT_EQ(control::play_settings().tm2_iq_rate, std::optional<unsigned>(20'000'000U));
+    EXPECT_TRUE(eventually([&] { return count_packets(TM_CMD_ERROR_REPORT, TM_RW_VALUE) == 1U; }, 5s))
+        << "the board's refusal is reported";
     run(u"t2preview 1");
     ASSERT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_RECORD_PREVIEW);
     EXPECT_EQ(lines_of(u"t2playiqrate 30000000"), (Lines{"Invalid Play Mode!", "Update Time : 85"}));
