@@ -28,11 +28,11 @@ void mode_command(const Command& c, bool second, TmMode_e mode, const char16_t* 
     }
     const BoardPort& board = s.board(second);
     if (value == 1) {
-        // Another running mode is stopped first; from idle there is nothing to stop, and that
-        // is not reported as a failure.
-        if (const TmMode_e current = s.state.mode.load(); current != TM_MODE_INIT) {
-            if (const unsigned result = s.modes.play_record(board, current, 0)) s.link.error_report(result);
-        }
+        // Another running mode is stopped first. From idle the stop only clears the run status:
+        // its "nothing to stop" result is not reported as a failure.
+        const TmMode_e current = s.state.mode.load();
+        const unsigned stopped = s.modes.play_record(board, current, 0);
+        if (stopped != 0 && current != TM_MODE_INIT) s.link.error_report(stopped);
         if (const unsigned result = s.modes.play_record(board, mode, 1)) s.link.error_report(result);
     } else if (const unsigned result = s.modes.play_record(board, mode, 0)) {
         s.link.error_report(result);

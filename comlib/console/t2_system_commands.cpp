@@ -41,9 +41,10 @@ const char16_t* system_mode_line(std::uint32_t mode) {
     return mode < kSystemModes ? kLines[mode] : nullptr;
 }
 
-// Stops whatever runs, as a system-mode change does; a failure is not reported.
+// Stops whatever runs, as a system-mode change does (from idle this only clears the run
+// status); a failure is not reported.
 void stop_current_mode(Services& s, const BoardPort& board) {
-    if (const TmMode_e current = s.state.mode.load(); current != TM_MODE_INIT) (void)s.modes.play_record(board, current, 0);
+    (void)s.modes.play_record(board, s.state.mode.load(), 0);
 }
 
 }  // namespace
