@@ -99,10 +99,20 @@ void Engine::signal_stop() {
 }
 
 void Engine::join() {
-    // No limit on the joins: both threads poll the run flag at least every block transfer, and
-    // nothing they use may be freed or reused before they have ended.
-    push_thread_.join();
-    pop_thread_.join();
+    // Both threads poll the run flag at least every block transfer, so they end within one
+    // transfer of the board or the drive. One that hangs in its transfer (a board that no
+    // longer answers, a drive that no longer writes) is told to the host after the slow-stop
+    // time; the wait then goes on, because the threads use the ring and the halves until they
+    // end.
+    bool told = false;
+    for (platform::Thread* t : {&push_thread_, &pop_thread_}) {
+        if (t->join_within(slow_stop_ms_.load())) continue;
+        if (!told) {
+            lines_.status(u"Data threads still busy: waiting for the board and the drive");
+            told = true;
+        }
+        t->join();
+    }
     // The reporter sends what the data threads posted, then ends.
     reporting_.store(false);
     events_.wake();

@@ -103,7 +103,11 @@ public:
     // The run flag cleared and every wait woken, nothing joined: for shut-down (join()
     // afterwards) and for a pause that silences play before its stop().
     void signal_stop();
+    // Joins every thread. A data thread still running after the slow-stop time (10 s unless
+    // set) is told to the host ("Data threads still busy: ...") and waited for: nothing it
+    // uses may go before it ends.
     void join();
+    void set_slow_stop_ms(std::uint32_t ms) { slow_stop_ms_.store(ms); }
 
     // For the data threads: whether to go on, a pause that ends at stop, and reporting.
     bool running() const { return run_.load(std::memory_order_acquire) == 1; }
@@ -135,6 +139,7 @@ private:
     RunLedger runs_{queue_};
     DataEventQueue events_;
     EventHandler* reporter_ = nullptr;  // of the launch stop() ends (the controller's caller)
+    std::atomic<std::uint32_t> slow_stop_ms_{10'000};
     std::atomic<unsigned> run_{0};
     std::atomic<bool> reporting_{false};
     std::uint64_t reported_drops_ = 0;  // the controller's caller (stop())

@@ -1,0 +1,92 @@
+// Stopping the data threads when one of them hangs in its transfer (a drive that no longer
+// writes): the stop tells the host after the slow-stop time, keeps waiting (the thread still
+// uses the ring), and returns once the thread ends.
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "comlib/session/session_parts.hpp"
+#include "session_fixture.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Queues a block every turn while there is room.
+class EndlessSource final : public comlib::BlockSource {
+public:
+    bool fill(std::uint8_t* block) override {
+        block[0] = 1;
+        return true;
+    }
+};
+
+// A pop side whose first block never finishes until the test lets it: it does not look at the
+// run flag, as a write into a hung drive would not.
+class HungSink final : public comlib::BlockSink, public comlib::EventHandler {
+public:
+    bool drain(std::uint8_t*) override {
+        std::unique_lock lock(mutex_);
+        entered_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return released_; });
+        return true;
+    }
+    void handle(const comlib::DataEvent&) override {}
+    bool wait_entered() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 10s, [this] { return entered_; });
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool entered_ = false;
+    bool released_ = false;
+};
+
+class EngineStop : public SessionTest {};
+
+TEST_F(EngineStop, AThreadHungInItsTransferIsToldAndWaitedFor) {
+    comlib::Engine& engine = comlib::parts_of(*session_).engine;
+    ASSERT_TRUE(engine.has_ring() || engine.allocate_ring());
+    engine.set_slow_stop_ms(50);
+    EndlessSource source;
+    HungSink sink;
+    ASSERT_TRUE(engine.launch(source, sink, sink));
+    ASSERT_TRUE(sink.wait_entered());
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+        engine.stop();
+        stopped.store(true);
+    });
+    EXPECT_TRUE(window_.wait_for_text(u"Data threads still busy: waiting for the board and the drive", 10s));
+    EXPECT_FALSE(stopped.load()) << "the stop returned while a thread still used the ring";
+    sink.release();
+    stopper.join();
+    EXPECT_TRUE(stopped.load());
+    EXPECT_FALSE(engine.threads_running());
+    engine.queue().clear();
+}
+
+TEST_F(EngineStop, AThreadThatEndsInTimeIsNotTold) {
+    comlib::Engine& engine = comlib::parts_of(*session_).engine;
+    ASSERT_TRUE(engine.has_ring() || engine.allocate_ring());
+    EndlessSource source;
+    HungSink sink;
+    sink.release();
+    ASSERT_TRUE(engine.launch(source, sink, sink));
+    ASSERT_TRUE(sink.wait_entered());
+    engine.stop();
+    engine.queue().clear();
+    EXPECT_FALSE(window_.wait_for_text(u"Data threads still busy: waiting for the board and the drive", 0ms));
+}
+
+}  // namespace
