@@ -46,7 +46,7 @@ void cmd_capturebw(const Command& c) {
             s.state.settings.set(&_TmSettingBlock_t::CaptureBW, bandwidth);
         }
     }
-    s.engine.preview.size.store(s.engine.timing.total_raw_bytes_to_fft());
+    s.link.set_raw_data_limit(s.engine.timing.total_raw_bytes_to_fft());
     const bool wide = s.state.settings.get(&_TmSettingBlock_t::CaptureBW) == TM_BW_24MHZ;
     s.lines.status(wide ? u"Capture BW:24MHz" : u"Capture BW:8MHz");
     s.lines.set_static_text(TM_STATIC_CAPTURE_BW, wide ? u"24M" : u"8M");

@@ -128,7 +128,7 @@ void change_play_rate(Services& s, const BoardPort& board, const std::function<u
     const TmMode_e mode = s.state.mode.load();
     if (mode != TM_MODE_INIT && mode != TM_MODE_PLAY) {
         s.lines.status(u"Invalid Play Mode!");
-        s.engine.preview.size.store(s.engine.timing.total_raw_bytes_to_fft());
+        s.link.set_raw_data_limit(s.engine.timing.total_raw_bytes_to_fft());
         return;
     }
     const bool playing = mode == TM_MODE_PLAY && s.state.run_status() == status::kRunPlaying;
@@ -140,7 +140,7 @@ void change_play_rate(Services& s, const BoardPort& board, const std::function<u
     // on from the start of the repeat range).
     s.player.follow_rate_change(board, playing);
     if (mode == TM_MODE_PLAY) report(reported);
-    s.engine.preview.size.store(s.engine.timing.total_raw_bytes_to_fft());
+    s.link.set_raw_data_limit(s.engine.timing.total_raw_bytes_to_fft());
 }
 
 void cmd_playspecinv(const Command& c) {

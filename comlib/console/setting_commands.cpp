@@ -44,7 +44,7 @@ void cmd_resbw(const Command& c) {
     }
     if (form == ArgumentForm::write) {
         s.state.settings.set(&_TmSettingBlock_t::ResBW, static_cast<std::uint32_t>(value));
-        s.engine.preview.size.store(s.engine.timing.total_raw_bytes_to_fft());
+        s.link.set_raw_data_limit(s.engine.timing.total_raw_bytes_to_fft());
     }
     static constexpr const char16_t* kNames[] = {u"ResBW(0)", u"ResBW(1)", u"ResBW(2)", u"ResBW(3)"};
     const std::uint32_t index = s.state.settings.get(&_TmSettingBlock_t::ResBW);

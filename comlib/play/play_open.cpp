@@ -93,8 +93,8 @@ unsigned Player::open(Opener opener, const std::u16string& path, int kind) {
         gains_from_set(kind, max_power, max_position);
     }
     const unsigned frequency_status = set_play_hardware(opener, max_power, max_position);
-    engine_.preview.size.store(engine_.timing.total_raw_bytes_to_fft());
-    
+    link_.set_raw_data_limit(engine_.timing.total_raw_bytes_to_fft());
+
     send_first_spectrum(kind == TM_FILE_KIND_PROJECT ? sample_path : files.front().sample_path);
     return frequency_status;
 }

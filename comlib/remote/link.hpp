@@ -69,6 +69,7 @@ public:
     void set_black_box_status(std::function<BlackBoxStatusRecord()> source) { black_box_status_ = std::move(source); }
     // The raw bytes one send_raw call may send (kept by the spectrum size).
     void set_raw_data_limit(unsigned bytes) { raw_data_limit_.store(bytes); }
+    unsigned raw_data_limit() const { return raw_data_limit_.load(); }
     // The host's packet port as a socket address.
     void host_destination(sockaddr_in& to) const;
 

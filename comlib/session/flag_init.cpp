@@ -70,7 +70,7 @@ void SessionParts::flag_init() {
     player.forget_file_path();
     engine.figures.capture_gain_db.store(0.0F);
     engine.figures.set_capture_samples(10'000'000U);
-    engine.preview.size.store(PreviewHandover::kBytes);
+    link.set_raw_data_limit(PreviewHandover::kBytes);
     device.reset_device_count();
     player.offset_gain.store(0);
     player.offset_gain_work.store(0);

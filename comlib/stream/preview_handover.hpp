@@ -67,7 +67,6 @@ public:
     std::atomic<unsigned> ready{0};
     std::atomic<unsigned> full_band_request{1};
     std::atomic<unsigned> full_band_segment{0};
-    std::atomic<unsigned> size{kBytes};  // the spectrum's raw bytes (resolution bandwidth)
 
 private:
     std::mutex full_band_mutex_;

@@ -638,12 +638,13 @@ TEST_F(PlayFilesTest, OpeningSendsTheSampleFilesFirstBytesTwiceThenTheNotices) {
     const std::vector<ReceivedPacket> sent = packets_of(u"playfile " + write_recording(plan));
 
     const std::vector<ReceivedPacket> chunks = raw_chunks(sent);
-    ASSERT_EQ(chunks.size(), 2 * kChunksPerSpectrum);
-    const std::vector<std::uint8_t> expected = sample_pattern(kSpectrumBytes, plan.seed);
+    ASSERT_EQ(chunks.size(), 2 * kOpenedSpectrumChunks);
+    std::vector<std::uint8_t> expected = sample_pattern(kSpectrumBytes, plan.seed);
+    expected.resize(kOpenedSpectrumChunks * kRawChunk);
     for (std::size_t copy = 0; copy < 2; ++copy) {
         std::vector<std::uint8_t> bytes;
-        for (std::size_t i = 0; i < kChunksPerSpectrum; ++i) {
-            const ReceivedPacket& chunk = chunks[copy * kChunksPerSpectrum + i];
+        for (std::size_t i = 0; i < kOpenedSpectrumChunks; ++i) {
+            const ReceivedPacket& chunk = chunks[copy * kOpenedSpectrumChunks + i];
             EXPECT_EQ(chunk.rw, TM_RW_RAW_FIRST + i);
             bytes.insert(bytes.end(), chunk.payload.begin(), chunk.payload.end());
         }
@@ -741,12 +742,14 @@ TEST_P(BlackBoxSetOpenTest, OpensAsOneRecordingWithTheLoudestSecondAcrossItsFile
 
     // The first spectrum is the first member's.
     const std::vector<ReceivedPacket> chunks = raw_chunks(sent);
-    ASSERT_EQ(chunks.size(), 2 * kChunksPerSpectrum);
+    ASSERT_EQ(chunks.size(), 2 * kOpenedSpectrumChunks);
     std::vector<std::uint8_t> bytes;
-    for (std::size_t i = 0; i < kChunksPerSpectrum; ++i) {
+    for (std::size_t i = 0; i < kOpenedSpectrumChunks; ++i) {
         bytes.insert(bytes.end(), chunks[i].payload.begin(), chunks[i].payload.end());
     }
-    EXPECT_TRUE(bytes == sample_pattern(kSpectrumBytes, 20)) << "the spectrum is not the first member's";
+    std::vector<std::uint8_t> expected = sample_pattern(kSpectrumBytes, 20);
+    expected.resize(kOpenedSpectrumChunks * kRawChunk);
+    EXPECT_TRUE(bytes == expected) << "the spectrum is not the first member's";
 }
 
 // The loudest second in the second member, at the very start of the set, and twice (the first

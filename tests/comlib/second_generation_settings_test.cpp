@@ -281,6 +281,11 @@ TEST_F(SecondGenerationSettingsTest, PlayRateIsCheckedAndSetWhereverPlayCanTakeI
     EXPECT_EQ(lines_of(u"t2playiqrate 30000000"), (Lines{"Invalid Play Mode!", "Update Time : 85"}));
     EXPECT_EQ(session_->SettingBlock().PlayIQRate, 20'000'000U);
     run(u"t2preview 0");
+    // In a play system mode the raw data sent per spectrum follow the play rate: 25,000,000
+    // samples/s at resolution index 1 is 5,000 samples, 20,000 bytes.
+    run(u"t2sysmode 6");
+    run(u"t2playiqrate 25000000");
+    EXPECT_EQ(comlib::parts_of(*session_).link.raw_data_limit(), 20'000U);
 }
 
 TEST_F(SecondGenerationSettingsTest, PlayRateChangedWhilePlayingGoesOnFromTheRepeatStartAtTheNewRate) {

@@ -58,6 +58,10 @@ TEST_F(SettingCommandTest, ResolutionBandwidthForms) {
     CTamrelComMFCTestPeer::set_setting(*session_, &_TmSettingBlock_t::ResBW, 0U);
     for (const FormCase& c : cases) EXPECT_EQ(lines_of(c.line), c.lines) << platform::to_utf8(c.line);
     EXPECT_EQ(session_->SettingBlock().ResBW, 3U);
+    // One spectrum at 60,000,000 samples/s and resolution index 3 is 3,000 samples: the raw bytes
+    // sent per update are cut there.
+    ASSERT_EQ(session_->SettingBlock().RecordIQRate, 60'000'000U);
+    EXPECT_EQ(comlib::parts_of(*session_).link.raw_data_limit(), 12'000U);
     CTamrelComMFCTestPeer::set_setting(*session_, &_TmSettingBlock_t::ResBW, 9U);
     EXPECT_EQ(lines_of(u"resbw"), std::vector<std::string>{"ResBW(Unknown)"});
 }
