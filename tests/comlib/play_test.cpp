@@ -259,6 +259,35 @@ TEST_P(PlayTest, ASeekWhilePlayingOrPausedMovesPlayToThatSecond) {
     EXPECT_EQ(stats.hash, expected.value());
 }
 
+TEST_P(PlayTest, ARateChangeWhilePlayingGoesOnFromTheRepeatStartByteForByte) {
+    open();
+    const std::u16string path = write_recording("rate", 8);
+    open_for_play(path);
+    run(t2(u"playrepeat 1 3"));
+    start_play();
+    ASSERT_TRUE(received_at_least(3 * kSecond));
+    // The board takes nothing while the rate changes, so what it took before is known exactly.
+    const std::string write = second() ? "Tm2Write" : "Write";
+    ASSERT_TRUE(control::fail_always(write, 0xE006).ok());
+    run(second() ? u"t2playiqrate 2000000" : u"arb 2000000");
+    const std::uint64_t at_change = control::play_stats().received;
+    control::clear_fault(write);
+    EXPECT_EQ(session_->SettingBlock().PlayIQRate, 2'000'000U);
+    // Seconds 1 to 3 at the new rate: bytes 8,000,000 to 24,000,000, and play goes on from 8,000,000.
+    constexpr std::uint64_t kNewSecond = 8'000'000;
+    EXPECT_EQ(session_->PlayRepeatStartByte(), kNewSecond);
+    EXPECT_EQ(session_->PlayRepeatEndByte(), 3 * kNewSecond);
+    ASSERT_TRUE(received_at_least(at_change + 3 * kNewSecond));
+    stop_play();
+
+    const auto stats = control::play_stats();
+    const auto& recording = recordings_["rate"];
+    tamrel::sim::PlayHash expected;
+    cyclic_hash(expected, recording, kSecond, 3 * kSecond, kSecond, at_change);
+    cyclic_hash(expected, recording, kNewSecond, 3 * kNewSecond, kNewSecond, stats.received - at_change);
+    EXPECT_EQ(stats.hash, expected.value()) << "play did not go on from the repeat start at the new rate";
+}
+
 TEST_P(PlayTest, SeeksAndRangesOutsideTheRecordingAreRefused) {
     open();
     open_for_play(write_recording("bounds", 3));

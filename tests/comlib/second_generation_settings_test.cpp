@@ -3,6 +3,7 @@
 // the windows, the limit set of the system mode, and a device failure reported while the command
 // goes on.
 
+#include <functional>
 #include <filesystem>
 
 #include "record_fixture.hpp"
@@ -332,6 +333,56 @@ TEST_F(SecondGenerationSettingsTest, ADeviceFailureIsReportedAndTheCommandGoesOn
     EXPECT_EQ(session_->SettingBlock().CaptureAGCSpeed, 300U);
     EXPECT_TRUE(eventually([&] { return count_packets(TM_CMD_ERROR_REPORT, TM_RW_VALUE) >= 3U; }, 5s));
     EXPECT_EQ(count_packets(TM_CMD_T2TRIGGER, TM_RW_ACK), 0U) << "a failed trigger is not acknowledged";
+}
+
+TEST_F(SecondGenerationSettingsTest, TheMainCallsFailuresAreReportedAndEachCommandGoesOnAsItsRowSays) {
+    comlib::SessionParts& parts = comlib::parts_of(*session_);
+    struct FailureCase {
+        const char* operation;
+        std::u16string line;
+        Lines lines;
+        std::function<void()> check;  // what the command still did, or left alone
+    };
+    const FailureCase cases[] = {
+        {"Tm2RecordSetFreq", u"t2recordfreq 600000000", {"t2recordfreq : 600000000 hz"},
+         [&] { EXPECT_EQ(session_->SettingBlock().CaptureFreq, 600'000'000U) << "stored even so"; }},
+        {"Tm2PlaySetFreq", u"t2playfreq 700000000", {"t2playfreq:Ok"},
+         [&] { EXPECT_EQ(session_->SettingBlock().PlayFreq, 700'000'000U) << "stored even so"; }},
+        {"Tm2PlaySetAwgnSN", u"t2playawgnsn 5 6", {"t2playawgnsn : S/N(5/6)"},
+         [&] { EXPECT_EQ(session_->SettingBlock().AwgnSN, 6U * 65'536U + 5U) << "stored even so"; }},
+        {"Tm2PlaySetSpectralInv", u"t2playspecinv 1", {"t2playspecinv:Off"},
+         [&] { EXPECT_EQ(session_->SettingBlock().PlaySpecInv, 0U) << "stored only when the board took it"; }},
+        {"Tm2PlaySetAwgnEnb", u"t2playawgnenb 1", {"t2playawgnenb:Off"},
+         [&] { EXPECT_EQ(session_->SettingBlock().AwgnEnable, 0U) << "stored only when the board took it"; }},
+        {"Tm2GetSystemMode", u"t2sysmode", {}, [] {}},
+        {"Tm2SetSystemMode", u"t2sysmode 6", {"T2 Mode : PLAY"},
+         [&] {
+             EXPECT_EQ(session_->SettingBlock().SystemMode, 6U);
+             EXPECT_EQ(parts.state.direction.load(), 0U);
+             EXPECT_EQ(control::system_mode(), 0U) << "the board kept its mode";
+         }},
+    };
+    std::size_t reports = count_packets(TM_CMD_ERROR_REPORT, TM_RW_VALUE);
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.operation);
+        ASSERT_TRUE(control::fail_next(c.operation, 1, 0xE006).ok());
+        EXPECT_EQ(lines_of(c.line), c.lines);
+        c.check();
+        if (std::string_view(c.operation) != "Tm2SetSystemMode") {  // a system-mode change reports nothing
+            ++reports;
+            EXPECT_TRUE(eventually([&] { return count_packets(TM_CMD_ERROR_REPORT, TM_RW_VALUE) == reports; }, 5s));
+        }
+    }
+    // A preview whose new rate the board refuses stays stopped, and the rate stays.
+    run(u"t2sysmode 0");
+    run(u"t2preview 1");
+    ASSERT_EQ(parts.state.mode.load(), TM_MODE_RECORD_PREVIEW);
+    const unsigned rate = session_->SettingBlock().RecordIQRate;
+    ASSERT_TRUE(control::fail_next("Tm2RecordSetIQRate", 1, 0xE006).ok());
+    run(u"t2recordiqrate 20000000");
+    EXPECT_EQ(parts.state.mode.load(), TM_MODE_INIT);
+    EXPECT_EQ(session_->SettingBlock().RecordIQRate, rate);
+    EXPECT_EQ(count_packets(TM_CMD_T2RECORDIQRATE, TM_RW_ACK), 0U);
 }
 
 }  // namespace
