@@ -49,8 +49,9 @@ void stop_current_mode(Services& s, const BoardPort& board) {
 
 }  // namespace
 
-// The read form ends with "T2 System : %u hz": the centre frequency the system mode works at,
-// the capture centre in a capture mode and the play centre in a play mode.
+// The read form ends with "T2 System : %u hz": the centre frequency the board works at in its
+// system mode, as the board reports it (entering a mode may retune it): the capture centre in a
+// capture mode, the play centre in a play mode. When the board cannot say, the stored centre.
 void cmd_t2sysmode(const Command& c) {
     Services& s = c.s;
     const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
@@ -61,9 +62,11 @@ void cmd_t2sysmode(const Command& c) {
             return;
         }
         if (const char16_t* line = system_mode_line(mode)) s.lines.status(line);
-        const std::uint32_t hz = mode >= kFirstPlayMode && mode < kSystemModes
-                                     ? s.state.settings.get(&_TmSettingBlock_t::PlayFreq)
-                                     : s.state.settings.get(&_TmSettingBlock_t::CaptureFreq);
+        const bool play = mode >= kFirstPlayMode && mode < kSystemModes;
+        unsigned hz = s.state.settings.get(play ? &_TmSettingBlock_t::PlayFreq : &_TmSettingBlock_t::CaptureFreq);
+        if (const unsigned status = play ? s.dev().Tm2PlayGetFreq(hz) : s.dev().Tm2RecordGetFreq(hz)) {
+            hz = s.state.settings.get(play ? &_TmSettingBlock_t::PlayFreq : &_TmSettingBlock_t::CaptureFreq);
+        }
         s.lines.status(platform::format(u"T2 System : %u hz", hz));
         return;
     }

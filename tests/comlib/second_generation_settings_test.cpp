@@ -246,6 +246,10 @@ TEST_F(SecondGenerationSettingsTest, SystemModesSetDirectionLimitsAndWhatRuns) {
     EXPECT_EQ(lines_of(u"t2sysmode 1 2"), Lines{});
     run(u"t2preview 0");
     EXPECT_EQ(parts.state.mode.load(), TM_MODE_INIT);
+    // LF_AM works at 1 MHz only: the board retunes to it, and the read form says where it works.
+    run(u"t2sysmode 4");
+    EXPECT_EQ(lines_of(u"t2sysmode"), (Lines{"T2 Mode : LF_AM", "T2 System : 1000000 hz"}));
+    run(u"t2preview 0");
 }
 
 TEST_F(SecondGenerationSettingsTest, APlayModeClampsThePlayFrequencyIntoItsLimits) {
