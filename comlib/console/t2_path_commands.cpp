@@ -7,7 +7,10 @@
 // Compared with the commands' first design: t2fullbandfreq checks the sweep's ends against the
 // full-band limits and wants the stop above the start, saying why before its usage line;
 // t2playiqrate refuses a rate of 0 and, like arb, keeps the rate it has when the board refuses
-// the new one (the first design stored it while playing even when the board had refused it).
+// the new one (the first design stored it while playing even when the board had refused it);
+// both ends of the repeat range move to the new rate and play goes on from the repeat start,
+// where the elapsed seconds say it is (the first design moved only the start and played on
+// from the start of the recording).
 
 #include <cstdint>
 
