@@ -17,25 +17,7 @@ protected:
         RecordTest::SetUp();
         open_connected(DeviceKind::first_generation);
     }
-    Lines lines_of(const std::u16string& line) {
-        window_.clear();
-        run(line);
-        Lines out;
-        for (const auto& text : window_.texts_of()) out.push_back(platform::to_utf8(text));
-        return out;
-    }
 };
-
-struct FormCase {
-    std::u16string line;
-    Lines lines;
-};
-
-// Runs each case's line and compares the status lines it produced.
-#define EXPECT_FORMS(...)                                                             \
-    for (const FormCase& c : std::initializer_list<FormCase>{__VA_ARGS__}) {        \
-        EXPECT_EQ(lines_of(c.line), c.lines) << platform::to_utf8(c.line);          \
-    }
 
 TEST_F(FirstGenerationSettingsTest, CaptureFrequencyBoundsFollowTheBandwidth) {
     const Lines usage = {"Usage(read) : capturefreq",

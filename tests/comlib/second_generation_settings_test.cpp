@@ -24,27 +24,10 @@ protected:
         for (unsigned i = 0; i < TM_STATIC_COUNT; ++i) session_->TmSetStaticWinID(i, &static_windows_[i]);
         open_connected(DeviceKind::second_generation);
     }
-    Lines lines_of(const std::u16string& line) {
-        window_.clear();
-        run(line);
-        Lines out;
-        for (const auto& text : window_.texts_of()) out.push_back(platform::to_utf8(text));
-        return out;
-    }
     std::string window_text(unsigned index) const { return platform::to_utf8(static_windows_[index].window_text()); }
 
     platform::RecordingHostWindow static_windows_[TM_STATIC_COUNT];
 };
-
-struct FormCase {
-    std::u16string line;
-    Lines lines;
-};
-
-#define EXPECT_FORMS(...)                                                      \
-    for (const FormCase& c : std::initializer_list<FormCase>{__VA_ARGS__}) { \
-        EXPECT_EQ(lines_of(c.line), c.lines) << platform::to_utf8(c.line);   \
-    }
 
 TEST_F(SecondGenerationSettingsTest, RecordPlaybackAndAgcReadWriteAndRefuse) {
     EXPECT_FORMS({u"t2recordplayback", {"t2recordplayback:Off"}},
@@ -312,7 +295,10 @@ TEST_F(SecondGenerationSettingsTest, PlayRateChangedWhilePlayingGoesOnFromTheRep
     ASSERT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_PLAY);
     ASSERT_TRUE(eventually([] { return control::play_stats().received >= 8 * kBlock; }));
 
-    EXPECT_EQ(lines_of(u"t2playiqrate 2500000"), (Lines{"t2playiqrate:2500000", "Update Time : 85"}));
+    // Play runs meanwhile: its "File repeat" lines may come between the command's own.
+    Lines lines = lines_of(u"t2playiqrate 2500000");
+    std::erase(lines, "File repeat");
+    EXPECT_EQ(lines, (Lines{"t2playiqrate:2500000", "Update Time : 85"}));
     EXPECT_EQ(comlib::parts_of(*session_).state.mode.load(), TM_MODE_PLAY);
     EXPECT_EQ(control::transfer_settings().dma_play_rate, 2'500'000U) << "the play DMA runs at the new rate";
     EXPECT_EQ(session_->SettingBlock().PlayIQRate, 2'500'000U);

@@ -6,8 +6,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "comlib/core/ports.hpp"
@@ -17,6 +19,7 @@
 #include "platform/host/recording_host_window.hpp"
 #include "platform/net/net_settings.hpp"
 #include "platform/net/udp_socket.hpp"
+#include "platform/text/utf.hpp"
 #include "platform/serial/serial_devices.hpp"
 #include "tamrelapi/sim/control.hpp"
 #include "tests/support/port_offset.hpp"
@@ -123,8 +126,29 @@ protected:
         return socket;
     }
 
+    // The status lines one console line produced, run on the caller's thread.
+    std::vector<std::string> lines_of(const std::u16string& line) {
+        window_.clear();
+        CTamrelComMFCTestPeer::run(*session_, line);
+        std::vector<std::string> out;
+        for (const auto& text : window_.texts_of()) out.push_back(platform::to_utf8(text));
+        return out;
+    }
+
     std::filesystem::path root_;
     int offset_ = 0;
     platform::RecordingHostWindow window_;
     std::unique_ptr<CTamrelComMFC> session_;
 };
+
+// A console line and the status lines it must produce, exactly.
+struct FormCase {
+    std::u16string line;
+    std::vector<std::string> lines;
+};
+
+// Runs each case's line on the fixture and compares the status lines it produced.
+#define EXPECT_FORMS(...)                                                      \
+    for (const FormCase& c : std::initializer_list<FormCase>{__VA_ARGS__}) { \
+        EXPECT_EQ(lines_of(c.line), c.lines) << platform::to_utf8(c.line);   \
+    }

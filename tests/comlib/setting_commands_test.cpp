@@ -13,19 +13,6 @@ protected:
         SessionTest::SetUp();
         ASSERT_EQ(session_->TmOpenDevice(), 0U);  // the second generation
     }
-    // The status lines `line` produced.
-    std::vector<std::string> lines_of(const std::u16string& line) {
-        window_.clear();
-        CTamrelComMFCTestPeer::run(*session_, line);
-        std::vector<std::string> out;
-        for (const auto& text : window_.texts_of()) out.push_back(platform::to_utf8(text));
-        return out;
-    }
-};
-
-struct FormCase {
-    std::u16string line;
-    std::vector<std::string> lines;
 };
 
 TEST_F(SettingCommandTest, RemoteUpdateSpeedForms) {
