@@ -1,5 +1,6 @@
-// The first generation's system commands: the 10 MHz reference (extclk), the trigger (and the
-// second generation's t2trigger, which differs only in its words and calls) and the board mode
+// The first generation's system commands: the 10 MHz reference (extclk) and the trigger (with
+// the second generation's t2refclk and t2trigger, which differ only in their words and calls),
+// and the board mode
 // (modechange: play, capture or full-band capture). A board-mode change stops what runs and
 // starts the mode the new board mode opens with, through the first generation's board port.
 
@@ -69,24 +70,49 @@ void trigger_command(const Command& c, const TriggerWords& w) {
     s.lines.set_static_text(TM_STATIC_TRIGGER, text_of(on, u"On", u"Off", u"Invalid"));
 }
 
-}  // namespace
+// The 10 MHz reference of either generation: the write stores the value even when the board
+// refused it, the line says what the board reads back, and the window follows a write.
+struct ReferenceWords {
+    bool second;
+    const char16_t* read_help;
+    const char16_t* write_help;
+    const char16_t* external;
+    const char16_t* internal;
+};
 
-void cmd_extclk(const Command& c) {
+void reference_command(const Command& c, const ReferenceWords& w) {
     Services& s = c.s;
     const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
     if (in.form == ArgumentForm::usage || (in.form == ArgumentForm::write && in.value != 0 && in.value != 1)) {
-        s.lines.usage(u"Usage(read) : extclk", u"Usage(write) : extclk 0/1(disable/enable)");
+        s.lines.usage(w.read_help, w.write_help);
         return;
     }
     const CTamrelAPI& device = s.dev();
     if (in.form == ArgumentForm::write) {
-        if (const unsigned status = device.SetRef10M(static_cast<unsigned>(in.value))) s.link.error_report(status);
-        s.state.settings.set(&_TmSettingBlock_t::RefClock, static_cast<std::uint32_t>(in.value));
+        const auto requested = static_cast<unsigned>(in.value);
+        if (const unsigned status = w.second ? device.Tm2SystemSetRef10MHz(requested) : device.SetRef10M(requested)) {
+            s.link.error_report(status);
+        }
+        s.state.settings.set(&_TmSettingBlock_t::RefClock, requested);
     }
     unsigned external = s.state.settings.get(&_TmSettingBlock_t::RefClock);
-    if (const unsigned status = device.GetRef10M(external)) s.link.error_report(status);
-    s.lines.status(external == 1 ? u"extclk:Ext Clk Enable" : u"extclk:Ext Clk Disable");
+    if (const unsigned status = w.second ? device.Tm2SystemGetRef10MHz(external) : device.GetRef10M(external)) {
+        s.link.error_report(status);
+    }
+    s.lines.status(external == 1 ? w.external : w.internal);
     if (in.form == ArgumentForm::write) s.lines.set_static_text(TM_STATIC_REF, external == 1 ? u"EXT" : u"INT");
+}
+
+}  // namespace
+
+void cmd_extclk(const Command& c) {
+    reference_command(c, {false, u"Usage(read) : extclk", u"Usage(write) : extclk 0/1(disable/enable)",
+                          u"extclk:Ext Clk Enable", u"extclk:Ext Clk Disable"});
+}
+
+void cmd_t2refclk(const Command& c) {
+    reference_command(c, {true, u"Usage(read) : t2refclk", u"Usage(write) : t2refclk 0/1(Internal/External)",
+                          u"t2refclk:external", u"t2refclk:internal"});
 }
 
 void cmd_trigger(const Command& c) {

@@ -1,6 +1,6 @@
 // The second generation's system mode (t2sysmode) and its record and system switches: record
-// playback (loop-through), AGC and its speed, the 10 MHz reference and the trigger output level
-// (t2trigger shares the first generation's trigger command, system_commands.cpp). Each reads its
+// playback (loop-through), AGC and its speed, and the trigger output level (t2refclk and
+// t2trigger share the first generation's reference and trigger commands, system_commands.cpp). Each reads its
 // setting back from the board or the settings block and answers in the second generation's own
 // words; a failing device call is reported and, unless the command says otherwise, the command
 // goes on.
@@ -157,23 +157,6 @@ void cmd_t2recordagcspeed(const Command& c) {
     s.state.settings.set(&_TmSettingBlock_t::CaptureAGCSpeed, ms);
     s.lines.set_static_text(TM_STATIC_CAPTURE_AGC_SPEED, platform::format(u"%u ms", ms));
     s.lines.status(platform::format(u"t2recordagcspeed : %u ms", ms));
-}
-
-void cmd_t2refclk(const Command& c) {
-    Services& s = c.s;
-    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
-    if (!switch_argument(s, in, u"Usage(read) : t2refclk", u"Usage(write) : t2refclk 0/1(Internal/External)")) return;
-    const CTamrelAPI& device = s.dev();
-    if (in.form == ArgumentForm::write) {
-        if (const unsigned status = device.Tm2SystemSetRef10MHz(static_cast<unsigned>(in.value))) {
-            s.link.error_report(status);
-        }
-        s.state.settings.set(&_TmSettingBlock_t::RefClock, static_cast<std::uint32_t>(in.value));
-    }
-    unsigned external = s.state.settings.get(&_TmSettingBlock_t::RefClock);
-    if (const unsigned status = device.Tm2SystemGetRef10MHz(external)) s.link.error_report(status);
-    s.lines.status(external == 1 ? u"t2refclk:external" : u"t2refclk:internal");
-    if (in.form == ArgumentForm::write) s.lines.set_static_text(TM_STATIC_REF, external == 1 ? u"EXT" : u"INT");
 }
 
 void cmd_t2trgoutlevel(const Command& c) {
