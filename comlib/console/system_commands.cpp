@@ -1,8 +1,8 @@
 // The first generation's system commands: the 10 MHz reference (extclk) and the trigger (with
 // the second generation's t2refclk and t2trigger, which differ only in their words and calls),
-// and the board mode
-// (modechange: play, capture or full-band capture). A board-mode change stops what runs and
-// starts the mode the new board mode opens with, through the first generation's board port.
+// and the board mode (modechange: play, capture or full-band capture). A board-mode change stops
+// what runs and starts the mode the new board mode opens with, through the first generation's
+// board port.
 
 #include "comlib/console/command_line.hpp"
 #include "comlib/console/handlers.hpp"
