@@ -114,10 +114,12 @@ void play_repeat_command(const Command& c, bool second) {
     }
     const auto first = static_cast<std::uint32_t>(start);
     const auto last = static_cast<std::uint32_t>(end);
+    unsigned result = 0;
     {
         auto lock = s.modes.lock();
-        s.player.set_repeat(s.board(second), first, last);
+        result = s.player.set_repeat(s.board(second), first, last);
     }
+    if (result != 0) s.link.error_report(result);  // the range stays; the engine said why
     report_range();
 }
 

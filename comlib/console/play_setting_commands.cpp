@@ -132,7 +132,10 @@ void change_play_rate(Services& s, const BoardPort& board, const std::function<u
         return;
     }
     const bool playing = mode == TM_MODE_PLAY && s.state.run_status() == status::kRunPlaying;
-    if (playing) s.player.halt(board);
+    if (playing && !s.player.halt(board)) {
+        s.link.error_report(status::kRefused);  // the rate stays; the engine said why
+        return;
+    }
     const unsigned reported = apply(mode);
     s.engine.figures.set_play_rate(s.state.settings.get(&_TmSettingBlock_t::PlayIQRate));
     // The new rate moves every byte position: both ends of the repeat range and the play

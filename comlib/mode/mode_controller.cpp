@@ -134,9 +134,11 @@ unsigned ModeController::stop(const BoardPort& board, TmMode_e mode) {
         if (current == TM_MODE_INIT) state_.set_run_status(status::kRunIdle);
         return kNotCurrent;
     }
-    preview_for_record_ = false;
     const ModeWords& words = kModeWords[board.generation()];
-    engine_.stop();
+    // A data thread hung in its transfer still uses the mode's files and buffers: the mode is
+    // left as it is, and a later stop finishes it.
+    if (!engine_.stop()) return status::kRefused;
+    preview_for_record_ = false;
     switch (current) {
     case TM_MODE_PLAY:
         player_.finish(board);
@@ -205,7 +207,10 @@ unsigned ModeController::pause_play(const BoardPort& board) {
     const ModeWords& words = kModeWords[board.generation()];
     engine_.signal_stop();
     board.play_output(false);
-    player_.halt(board);
+    if (!player_.halt(board)) {
+        board.play_output(true);
+        return status::kRefused;
+    }
     player_.position_at_elapsed();
     lines_.status(words.play_paused);
     send_mode_packet(words.play_pause);
@@ -252,7 +257,7 @@ void ModeController::begin_data_threads(const BoardPort& board) {
 
 unsigned ModeController::pause_hd_radio(const BoardPort& board) {
     if (state_.mode.load() != TM_MODE_HDRADIO || state_.run_status() != status::kRunPlaying) return kNotCurrent;
-    engine_.stop();
+    if (!engine_.stop()) return status::kRefused;
     (void)board.stop();
     engine_.queue().clear();
     const double rate = state_.settings.get(&_TmSettingBlock_t::HDRadioIQRate);

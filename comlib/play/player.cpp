@@ -122,10 +122,11 @@ unsigned Player::finish(const BoardPort& board) {
     return 0;
 }
 
-void Player::halt(const BoardPort& board) {
-    engine_.stop();
+bool Player::halt(const BoardPort& board) {
+    if (!engine_.stop()) return false;
     (void)board.stop();
     engine_.queue().clear();
+    return true;
 }
 
 void Player::relaunch_at(const BoardPort& board, std::uint64_t position) {
@@ -147,18 +148,18 @@ unsigned Player::seek(const BoardPort& board, std::uint32_t seconds) {
         position_.elapsed_s.store(seconds);
         return 0;
     }
-    halt(board);
+    if (!halt(board)) return status::kRefused;
     position_.elapsed_s.store(seconds);
     relaunch_at(board, position_.start_offset.load() + bytes_per_second() * seconds);
     return 0;
 }
 
-void Player::set_repeat(const BoardPort& board, std::uint32_t first, std::uint32_t last) {
+unsigned Player::set_repeat(const BoardPort& board, std::uint32_t first, std::uint32_t last) {
     const TmMode_e mode = state_.mode.load();
     // The threads compare against the range: while play runs they are stopped before it
     // changes, so no block is cut against half a range.
     const bool running = mode == TM_MODE_PLAY && state_.run_status() == status::kRunPlaying;
-    if (running) halt(board);
+    if (running && !halt(board)) return status::kRefused;
     const std::uint64_t offset = position_.start_offset.load();
     const std::uint64_t per_second = bytes_per_second();
     state_.settings.set(&_TmSettingBlock_t::PlayRepeatStart, first);
@@ -167,6 +168,7 @@ void Player::set_repeat(const BoardPort& board, std::uint32_t first, std::uint32
     position_.repeat_end_byte.store(offset + per_second * last);
     if (mode == TM_MODE_INIT || mode == TM_MODE_PLAY) position_.elapsed_s.store(first);
     if (running) relaunch_at(board, offset + per_second * first);
+    return 0;
 }
 
 void Player::follow_rate_change(const BoardPort& board, bool playing) {

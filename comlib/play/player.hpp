@@ -79,8 +79,10 @@ public:
     // Play's data threads at the present positions; false when they could not start.
     bool launch(const BoardPort& board);
     // A seek or repeat change while play runs: the data threads are stopped and the board's
-    // play DMA with them (halt), then play goes on from byte `position` (relaunch).
-    void halt(const BoardPort& board);
+    // play DMA with them (halt), then play goes on from byte `position` (relaunch). halt() is
+    // false when a data thread did not end (the engine's bounded stop): nothing was changed,
+    // and the caller must leave the positions and the files alone.
+    bool halt(const BoardPort& board);
     void relaunch_at(const BoardPort& board, std::uint64_t position);
     // Both positions set to byte `position` and the project's sample file seeked there (HD Radio).
     void move_project_to(std::uint64_t position) {
@@ -91,10 +93,12 @@ public:
     void position_at_elapsed();
     // Moves play to whole second `seconds`: while play runs the threads are stopped, the
     // positions set and the threads started again; while paused or idle only the elapsed
-    // seconds change (the positions follow at resume or start). 0, or 6918 in any other mode.
+    // seconds change (the positions follow at resume or start). 0, 6918 in any other mode, or
+    // 4096 when the running threads did not stop.
     unsigned seek(const BoardPort& board, std::uint32_t seconds);
     // The repeat range in whole seconds (checked by the caller); play that runs is moved to it.
-    void set_repeat(const BoardPort& board, std::uint32_t first, std::uint32_t last);
+    // 0, or 4096 (nothing changed) when the running threads did not stop.
+    unsigned set_repeat(const BoardPort& board, std::uint32_t first, std::uint32_t last);
     // After a play-rate change: the repeat range's bytes and the position follow the new rate.
     void follow_rate_change(const BoardPort& board, bool playing);
     std::uint64_t bytes_per_second() const;

@@ -29,7 +29,7 @@ void CaptureSource::begin(const BoardPort& board, TmMode_e mode) {
 
 void CaptureSource::abandon_start(const BoardPort& board) {
     gps_accept.store(0);
-    engine_.stop();
+    (void)engine_.stop();  // threads hung in a transfer keep the engine from launching again
     (void)board.stop();
     state_.mode.store(TM_MODE_INIT);
 }

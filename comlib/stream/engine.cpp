@@ -52,6 +52,15 @@ void Engine::fill_ring() {
 }
 
 bool Engine::launch(BlockSource& source, BlockSink& sink, EventHandler& reporter) {
+    // Threads a bounded stop gave up on still use the ring: nothing new starts over it.
+    if (!join_data_threads(0)) {
+        lines_.status(u"Data threads still busy: nothing starts until they end");
+        return false;
+    }
+    if (report_thread_.joinable()) {  // a stop gave up on them, and they have ended since
+        finish_reporting();
+        reporter_ = nullptr;
+    }
     reporter_ = &reporter;
     run_.store(1, std::memory_order_release);
     reporting_.store(true);
@@ -76,11 +85,16 @@ bool Engine::launch(BlockSource& source, BlockSink& sink, EventHandler& reporter
     return false;
 }
 
-void Engine::stop() {
+bool Engine::stop() {
     signal_stop();
-    join();
+    if (!join_data_threads(slow_stop_ms_.load())) {
+        lines_.status(u"Data threads still busy: the board or the drive does not answer");
+        return false;
+    }
+    finish_reporting();
     report_drops();
     if (EventHandler* reporter = std::exchange(reporter_, nullptr)) reporter->stopped();
+    return true;
 }
 
 void Engine::report_drops() {
@@ -98,25 +112,31 @@ void Engine::signal_stop() {
     queue_.wake();
 }
 
-void Engine::join() {
+bool Engine::join_data_threads(std::uint32_t ms) {
     // Both threads poll the run flag at least every block transfer, so they end within one
-    // transfer of the board or the drive. One that hangs in its transfer (a board that no
-    // longer answers, a drive that no longer writes) is told to the host after the slow-stop
-    // time; the wait then goes on, because the threads use the ring and the halves until they
-    // end.
-    bool told = false;
-    for (platform::Thread* t : {&push_thread_, &pop_thread_}) {
-        if (t->join_within(slow_stop_ms_.load())) continue;
-        if (!told) {
-            lines_.status(u"Data threads still busy: waiting for the board and the drive");
-            told = true;
-        }
-        t->join();
-    }
+    // transfer of the board or the drive; one hung in its transfer (a board or a drive that no
+    // longer answers) is left running, joinable, for a later stop.
+    bool ended = true;
+    for (platform::Thread* t : {&push_thread_, &pop_thread_}) ended = t->join_within(ms) && ended;
+    return ended;
+}
+
+void Engine::finish_reporting() {
     // The reporter sends what the data threads posted, then ends.
     reporting_.store(false);
     events_.wake();
     report_thread_.join();
+}
+
+void Engine::join() {
+    // At shut-down nothing a data thread uses may go before it ends: after the slow-stop time
+    // the host is told, and the wait goes on.
+    if (!join_data_threads(slow_stop_ms_.load())) {
+        lines_.status(u"Data threads still busy: waiting for the board and the drive");
+        push_thread_.join();
+        pop_thread_.join();
+    }
+    finish_reporting();
 }
 
 bool Engine::threads_running() const {

@@ -9,13 +9,14 @@
 //
 // and the engine runs the loops: push fills ring blocks in order and queues them while there is
 // room, pop drains them in order, the reporter sends events in the order they were posted. Every
-// wait is bounded and ends at stop(), so a stop takes at most one block transfer.
+// wait of the loops is bounded and ends at stop(), so a stop takes one block transfer; a thread
+// hung in a transfer that does not return makes stop() give up after the slow-stop time.
 //
 // The engine also keeps the ledger of the run it serves (RunLedger: the run's kind and what it
 // lost); the halves count what they see, the queue counts blocks that found it full.
 //
 // Thread-safety: launch() and stop() are for the mode controller's caller, one at a time (the
-// controller's lock); stop() joins the data threads before it returns, then lets the reporter
+// controller's lock); a successful stop() joins the data threads before it returns, then lets the reporter
 // send what is left and joins it, so everything the threads posted reaches the host before the
 // caller's stop packets; last it calls the reporter half's stopped() on the caller's thread (the
 // half launch() was given is kept for that, under the same lock). running(), wait() and post()
@@ -98,14 +99,17 @@ public:
     // Starts push, pop and reporter over the given halves; false (nothing runs) when a thread
     // could not start. The halves must outlive the threads (until stop() returns).
     bool launch(BlockSource& source, BlockSink& sink, EventHandler& reporter);
-    void stop();
+    // Stops and joins the data threads, waiting at most the slow-stop time (10 s unless set):
+    // false (and "Data threads still busy: ..." to the host) when one is hung in its transfer.
+    // The threads are then left to end, the halves and the ring stay theirs, launch() refuses
+    // and the caller must not touch what the halves use; a later stop() finishes the job.
+    bool stop();
     bool threads_running() const;
     // The run flag cleared and every wait woken, nothing joined: for shut-down (join()
     // afterwards) and for a pause that silences play before its stop().
     void signal_stop();
-    // Joins every thread. A data thread still running after the slow-stop time (10 s unless
-    // set) is told to the host ("Data threads still busy: ...") and waited for: nothing it
-    // uses may go before it ends.
+    // Joins every thread, for shut-down. A data thread still running after the slow-stop time
+    // is told to the host and waited for: nothing it uses may go before it ends.
     void join();
     void set_slow_stop_ms(std::uint32_t ms) { slow_stop_ms_.store(ms); }
 
@@ -129,6 +133,9 @@ private:
     void push_loop(BlockSource& source);
     void pop_loop(BlockSink& sink);
     void report_loop(EventHandler& reporter);
+    // Joins the push and pop threads that end within `ms`; true when none is left running.
+    bool join_data_threads(std::uint32_t ms);
+    void finish_reporting();
     // Logs the events dropped since the last stop (never expected; see DataEventQueue).
     void report_drops();
 

@@ -1,6 +1,7 @@
 // Stopping the data threads when one of them hangs in its transfer (a drive that no longer
-// writes): the stop tells the host after the slow-stop time, keeps waiting (the thread still
-// uses the ring), and returns once the thread ends.
+// writes): the stop gives up after the slow-stop time and tells the host, so the console is
+// never held for ever; nothing new starts over the ring while the thread still uses it, and a
+// later stop finishes the job once the thread has ended.
 
 #include <atomic>
 #include <condition_variable>
@@ -54,7 +55,7 @@ private:
 
 class EngineStop : public SessionTest {};
 
-TEST_F(EngineStop, AThreadHungInItsTransferIsToldAndWaitedFor) {
+TEST_F(EngineStop, AStopGivesUpOnAHungThreadAndALaterStopFinishesIt) {
     comlib::Engine& engine = comlib::parts_of(*session_).engine;
     ASSERT_TRUE(engine.has_ring() || engine.allocate_ring());
     engine.set_slow_stop_ms(50);
@@ -62,16 +63,44 @@ TEST_F(EngineStop, AThreadHungInItsTransferIsToldAndWaitedFor) {
     HungSink sink;
     ASSERT_TRUE(engine.launch(source, sink, sink));
     ASSERT_TRUE(sink.wait_entered());
-    std::atomic<bool> stopped{false};
+    EXPECT_FALSE(engine.stop()) << "the stop waited for a thread that cannot end";
+    EXPECT_TRUE(window_.wait_for_text(u"Data threads still busy: the board or the drive does not answer", 0ms));
+    EXPECT_TRUE(engine.threads_running());
+    EndlessSource other_source;
+    HungSink other_sink;
+    other_sink.release();
+    EXPECT_FALSE(engine.launch(other_source, other_sink, other_sink)) << "a launch over a ring still in use";
+    EXPECT_TRUE(window_.wait_for_text(u"Data threads still busy: nothing starts until they end", 0ms));
+
+    sink.release();
+    engine.set_slow_stop_ms(10'000);
+    EXPECT_TRUE(engine.stop());
+    EXPECT_FALSE(engine.threads_running());
+    engine.queue().clear();
+    ASSERT_TRUE(engine.launch(other_source, other_sink, other_sink)) << "the engine is whole again";
+    EXPECT_TRUE(engine.stop());
+    engine.queue().clear();
+}
+
+TEST_F(EngineStop, AStopAtShutDownWaitsForAHungThreadAndSaysSo) {
+    comlib::Engine& engine = comlib::parts_of(*session_).engine;
+    ASSERT_TRUE(engine.has_ring() || engine.allocate_ring());
+    engine.set_slow_stop_ms(50);
+    EndlessSource source;
+    HungSink sink;
+    ASSERT_TRUE(engine.launch(source, sink, sink));
+    ASSERT_TRUE(sink.wait_entered());
+    std::atomic<bool> joined{false};
     std::thread stopper([&] {
-        engine.stop();
-        stopped.store(true);
+        engine.signal_stop();
+        engine.join();
+        joined.store(true);
     });
     EXPECT_TRUE(window_.wait_for_text(u"Data threads still busy: waiting for the board and the drive", 10s));
-    EXPECT_FALSE(stopped.load()) << "the stop returned while a thread still used the ring";
+    EXPECT_FALSE(joined.load()) << "the join returned while a thread still used the ring";
     sink.release();
     stopper.join();
-    EXPECT_TRUE(stopped.load());
+    EXPECT_TRUE(joined.load());
     EXPECT_FALSE(engine.threads_running());
     engine.queue().clear();
 }
@@ -84,9 +113,11 @@ TEST_F(EngineStop, AThreadThatEndsInTimeIsNotTold) {
     sink.release();
     ASSERT_TRUE(engine.launch(source, sink, sink));
     ASSERT_TRUE(sink.wait_entered());
-    engine.stop();
+    EXPECT_TRUE(engine.stop());
     engine.queue().clear();
-    EXPECT_FALSE(window_.wait_for_text(u"Data threads still busy: waiting for the board and the drive", 0ms));
+    for (const std::u16string& line : window_.texts_of()) {
+        EXPECT_FALSE(line.starts_with(u"Data threads still busy")) << platform::to_utf8(line);
+    }
 }
 
 }  // namespace
