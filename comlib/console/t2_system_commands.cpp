@@ -41,6 +41,23 @@ const char16_t* system_mode_line(std::uint32_t mode) {
     return mode < kSystemModes ? kLines[mode] : nullptr;
 }
 
+// Entering a system mode retunes the board's capture path into the mode's band and ranges: the
+// block and the windows take the centre and input range the board now works at, so that
+// recordings say where they were made (a value the board cannot report stays as stored). The
+// record I/Q rate stays the operator's: the next capture start puts it on the board, or takes
+// the board's when the board refuses it.
+void adopt_board_capture_path(Services& s) {
+    const CTamrelAPI& device = s.dev();
+    if (unsigned hz = 0; device.Tm2RecordGetFreq(hz) == 0) {
+        s.state.settings.set(&_TmSettingBlock_t::CaptureFreq, hz);
+        s.lines.set_static_text(TM_STATIC_CAPTURE_FREQ, platform::format(u"%u Hz", hz));
+    }
+    if (short range = 0; device.Tm2RecordGetRange(range) == 0) {
+        s.state.settings.set(&_TmSettingBlock_t::CaptureRange, range);
+        s.lines.set_static_text(TM_STATIC_CAPTURE_RANGE, platform::format(u"%d X 0.1dBm", static_cast<int>(range)));
+    }
+}
+
 // Stops whatever runs, as a system-mode change does (from idle this only clears the run
 // status); a failure is not reported.
 void stop_current_mode(Services& s, const BoardPort& board) {
@@ -83,9 +100,11 @@ void cmd_t2sysmode(const Command& c) {
     s.periodic.stop_follower();
     stop_current_mode(s, board);
     (void)s.dev().Tm2SetSystemMode(mode);
+    adopt_board_capture_path(s);
     if (mode == 0) return;
     if (mode < kFirstPlayMode) {
         (void)s.modes.play_record(board, TM_MODE_RECORD_PREVIEW, 1);
+        s.link.set_raw_data_limit(s.engine.timing.spectrum_bytes());  // at the rate the preview took
         if (mode != kFullBandMode) s.periodic.start_follower();  // the full-band mode leaves it off
         return;
     }
@@ -95,6 +114,7 @@ void cmd_t2sysmode(const Command& c) {
     if (play_hz < limits.freq_min) play_hz = limits.freq_min;
     if (play_hz > limits.freq_max) play_hz = limits.freq_max;
     s.state.settings.set(&_TmSettingBlock_t::PlayFreq, play_hz);
+    s.link.set_raw_data_limit(s.engine.timing.spectrum_bytes());  // the play direction's size
     s.player.offset_gain_work.store(mode == kFirstPlayMode ? s.player.offset_gain.load() : s.player.offset_gain_dac.load());
 }
 

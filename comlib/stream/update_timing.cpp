@@ -46,13 +46,19 @@ void UpdateTiming::set_remote_update_speed(unsigned speed) {
 }
 
 unsigned UpdateTiming::total_raw_bytes_to_fft() {
+    const unsigned bytes = spectrum_bytes();
+    if (state_.settings.get(&_TmSettingBlock_t::ResBW) > 3) return 0;  // nothing more is done
+    set_remote_update_speed(state_.settings.get(&_TmSettingBlock_t::RemoteUpdateSpeed));
+    return bytes;
+}
+
+unsigned UpdateTiming::spectrum_bytes() const {
     // In the HD Radio system mode the HD Radio player sizes the spectrum; it arrives with HD Radio
     // playback, until then that mode is sized like the others.
     static constexpr double kDivisors[] = {3000.0, 5000.0, 10000.0, 20000.0};
     const unsigned index = state_.settings.get(&_TmSettingBlock_t::ResBW);
     if (index > 3) return 0;
     auto samples = static_cast<unsigned>(std::lround(static_cast<double>(direction_rate(true)) / kDivisors[index]));
-    set_remote_update_speed(state_.settings.get(&_TmSettingBlock_t::RemoteUpdateSpeed));
     if (samples % 2 != 0) ++samples;
     return samples * 4;
 }

@@ -26,6 +26,8 @@ public:
     // The raw bytes of one spectrum at the resolution bandwidth in force (and the update period
     // set again for the rate).
     unsigned total_raw_bytes_to_fft();
+    // The same bytes, without touching the update period (nor its status line).
+    unsigned spectrum_bytes() const;
     // The sample rate the update period (and, with `full_band_as_capture`, the spectrum size)
     // follows: play rate, capture rate, or 10 MS/s for any other direction.
     unsigned direction_rate(bool full_band_as_capture = false) const;

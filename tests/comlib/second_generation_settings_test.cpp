@@ -232,6 +232,13 @@ TEST_F(SecondGenerationSettingsTest, SystemModesSetDirectionLimitsAndWhatRuns) {
     // LF_AM works at 1 MHz only: the board retunes to it, and the read form says where it works.
     run(u"t2sysmode 4");
     EXPECT_EQ(lines_of(u"t2sysmode"), (Lines{"T2 Mode : LF_AM", "T2 System : 1000000 hz"}));
+    // The block takes the centre the board retuned to, so a recording says where it was made,
+    // and the preview runs at the only rate the mode has: 2,500,000 samples/s, whose spectrum at
+    // resolution index 1 is 500 samples, 2,000 bytes.
+    EXPECT_EQ(session_->SettingBlock().CaptureFreq, 1'000'000U);
+    EXPECT_EQ(window_text(TM_STATIC_CAPTURE_FREQ), "Frequency:1000000 Hz");
+    EXPECT_EQ(session_->SettingBlock().RecordIQRate, 2'500'000U);
+    EXPECT_EQ(parts.link.raw_data_limit(), 2'000U);
     run(u"t2preview 0");
 }
 
