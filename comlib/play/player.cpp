@@ -6,6 +6,9 @@
 
 #include "comlib/play/player.hpp"
 
+#include <algorithm>
+#include <limits>
+
 #include "platform/text/format.hpp"
 
 namespace comlib {
@@ -173,9 +176,20 @@ unsigned Player::set_repeat(const BoardPort& board, std::uint32_t first, std::ui
 
 void Player::follow_rate_change(const BoardPort& board, bool playing) {
     // The new rate moves every byte position: both ends of the repeat range and the play
-    // position are recomputed, so they still mark the same seconds.
+    // position are recomputed, so they still mark the same seconds. The recording lasts a
+    // different number of whole seconds at the new rate: its length follows, and a repeat range
+    // reaching past the new end is cut there, so play never counts seconds beyond the file.
     const std::uint64_t offset = position_.start_offset.load();
     const std::uint64_t per_second = bytes_per_second();
+    if (info_.SampleSize > 0 && per_second > 0) {
+        const auto length = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(info_.SampleSize / per_second, std::numeric_limits<std::uint32_t>::max()));
+        const std::uint32_t end = std::min(state_.settings.get(&_TmSettingBlock_t::PlayRepeatEnd), length);
+        const std::uint32_t first = state_.settings.get(&_TmSettingBlock_t::PlayRepeatStart);
+        state_.settings.set(&_TmSettingBlock_t::PlayFileLength, length);
+        state_.settings.set(&_TmSettingBlock_t::PlayRepeatEnd, end);
+        state_.settings.set(&_TmSettingBlock_t::PlayRepeatStart, first < end ? first : 0U);
+    }
     const std::uint32_t start = state_.settings.get(&_TmSettingBlock_t::PlayRepeatStart);
     position_.elapsed_s.store(start);
     position_.repeat_start_byte.store(offset + per_second * start);

@@ -99,7 +99,8 @@ public:
     // The repeat range in whole seconds (checked by the caller); play that runs is moved to it.
     // 0, or 4096 (nothing changed) when the running threads did not stop.
     unsigned set_repeat(const BoardPort& board, std::uint32_t first, std::uint32_t last);
-    // After a play-rate change: the repeat range's bytes and the position follow the new rate.
+    // After a play-rate change: the recording's length in seconds, the repeat range (cut at the
+    // new length) and its bytes, and the position follow the new rate.
     void follow_rate_change(const BoardPort& board, bool playing);
     std::uint64_t bytes_per_second() const;
 

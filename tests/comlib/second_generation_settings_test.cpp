@@ -310,8 +310,12 @@ TEST_F(SecondGenerationSettingsTest, PlayRateChangedWhilePlayingGoesOnFromTheRep
     EXPECT_EQ(control::transfer_settings().dma_play_rate, 2'500'000U) << "the play DMA runs at the new rate";
     EXPECT_EQ(session_->SettingBlock().PlayIQRate, 2'500'000U);
     // The repeat range keeps its seconds at the new rate: second 1 starts at byte 10,000,000.
+    // The 20,971,520-byte recording lasts 2 whole seconds at 2,500,000 samples/s, so the range
+    // that reached second 3 ends at second 2 now.
     EXPECT_EQ(session_->PlayRepeatStartByte(), 10'000'000U);
-    EXPECT_EQ(session_->PlayRepeatEndByte(), 30'000'000U);
+    EXPECT_EQ(session_->SettingBlock().PlayFileLength, 2U);
+    EXPECT_EQ(session_->SettingBlock().PlayRepeatEnd, 2U);
+    EXPECT_EQ(session_->PlayRepeatEndByte(), 20'000'000U);
     const std::uint64_t before = control::play_stats().received;
     EXPECT_TRUE(eventually([&] { return control::play_stats().received >= before + 4 * kBlock; }))
         << "play goes on after the change";
