@@ -3,6 +3,7 @@
 #include "comlib/core/command_table.hpp"
 #include "platform/text/scan.hpp"
 
+#include <algorithm>
 #include <limits>
 
 CommandWord split_command_word(std::u16string_view line) {
@@ -32,20 +33,45 @@ ArgumentForm argument_form(int scan_result, int expected) {
     return ArgumentForm::usage;
 }
 
-NumberArgument scan_number(std::u16string_view arguments) {
-    long long value = 0;
-    long long second = 0;
-    const int scanned = platform::scan(arguments, u" %lld %lld", &value, &second);
-    NumberArgument result{argument_form(scanned, 1), static_cast<std::int64_t>(value)};
-    // More digits than 18 cannot be trusted after the scan's modulo-2^64 arithmetic.
+namespace {
+
+// The scan's modulo-2^64 arithmetic cannot be trusted beyond 18 digits: each of the first
+// `scanned` numbers of `arguments` that has more is saturated.
+void saturate_long_numbers(std::u16string_view arguments, std::int64_t* values, int scanned) {
+    auto blank = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
     std::size_t at = 0;
-    while (at < arguments.size() && (arguments[at] == u' ' || (arguments[at] >= u'\t' && arguments[at] <= u'\r'))) ++at;
-    bool negative = false;
-    if (at < arguments.size() && (arguments[at] == u'+' || arguments[at] == u'-')) negative = arguments[at++] == u'-';
-    std::size_t digits = 0;
-    while (at + digits < arguments.size() && arguments[at + digits] >= u'0' && arguments[at + digits] <= u'9') ++digits;
-    if (digits > 18) {
-        result.value = negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    for (int i = 0; i < scanned; ++i) {
+        while (at < arguments.size() && blank(arguments[at])) ++at;
+        bool negative = false;
+        if (at < arguments.size() && (arguments[at] == u'+' || arguments[at] == u'-')) negative = arguments[at++] == u'-';
+        std::size_t digits = 0;
+        while (at < arguments.size() && digit(arguments[at])) {
+            ++digits;
+            ++at;
+        }
+        if (digits > 18) {
+            values[i] = negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+        }
     }
-    return result;
+}
+
+}  // namespace
+
+int scan_numbers(std::u16string_view arguments, std::int64_t* values, int count) {
+    long long v[3] = {0, 0, 0};
+    count = std::clamp(count, 1, 3);
+    const int scanned = count == 1   ? platform::scan(arguments, u" %lld", &v[0])
+                        : count == 2 ? platform::scan(arguments, u" %lld %lld", &v[0], &v[1])
+                                     : platform::scan(arguments, u" %lld %lld %lld", &v[0], &v[1], &v[2]);
+    for (int i = 0; i < count; ++i) values[i] = static_cast<std::int64_t>(v[i]);
+    if (scanned > 0) saturate_long_numbers(arguments, values, scanned);
+    return scanned;
+}
+
+NumberArgument scan_number(std::u16string_view arguments) {
+    // " %d %d" as ever: a second value makes the usage form.
+    std::int64_t values[2] = {0, 0};
+    const int scanned = scan_numbers(arguments, values, 2);
+    return NumberArgument{argument_form(scanned, 1), values[0]};
 }

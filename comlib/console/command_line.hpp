@@ -42,3 +42,7 @@ struct NumberArgument {
     std::int64_t value;
 };
 NumberArgument scan_number(std::u16string_view arguments);
+
+// Up to `count` numbers (at most 3) at their full size, saturated as above: the scan's result
+// (-1 when the text ended before the first value, else how many were converted).
+int scan_numbers(std::u16string_view arguments, std::int64_t* values, int count);

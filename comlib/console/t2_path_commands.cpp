@@ -17,7 +17,6 @@
 #include "comlib/console/command_line.hpp"
 #include "comlib/console/handlers.hpp"
 #include "platform/text/format.hpp"
-#include "platform/text/scan.hpp"
 #include "tamrelapi/tamrel_api.hpp"
 
 namespace comlib {
@@ -98,14 +97,14 @@ void cmd_t2autorange(const Command& c) {
 }
 
 // The sweep's range. Both ends are checked against the full-band limits of the hardware variant
-// and the stop must lie above the start: a sweep outside the band, or one whose stop lies below
-// its first centre, would tune the board where it cannot go or never wrap.
+// and the stop must lie above the start: a sweep outside the band, or one whose stop lies at or
+// below its start, would tune the board where it cannot go or never wrap.
 void cmd_t2fullbandfreq(const Command& c) {
     Services& s = c.s;
-    std::int64_t start = 0;
-    std::int64_t stop = 0;
-    std::int64_t extra = 0;
-    const int scanned = platform::scan(argument_text(c.line, c.word_end), u" %I64d %I64d %I64d", &start, &stop, &extra);
+    std::int64_t values[3] = {0, 0, 0};
+    const int scanned = scan_numbers(argument_text(c.line, c.word_end), values, 3);
+    const std::int64_t start = values[0];
+    const std::int64_t stop = values[1];
     if (scanned != 2) {
         s.lines.status(u"Usage(write) : t2fullbandfreq min max");
         return;
@@ -215,9 +214,10 @@ void cmd_t2playawgnenb(const Command& c) {
 
 void cmd_t2playawgnsn(const Command& c) {
     Services& s = c.s;
-    std::int64_t signal = 0;
-    std::int64_t noise = 0;
-    const int scanned = platform::scan(argument_text(c.line, c.word_end), u" %I64d %I64d", &signal, &noise);
+    std::int64_t levels_in[2] = {0, 0};
+    const int scanned = scan_numbers(argument_text(c.line, c.word_end), levels_in, 2);
+    const std::int64_t signal = levels_in[0];
+    const std::int64_t noise = levels_in[1];
     if (scanned == -1) {
         unsigned levels = s.state.settings.get(&_TmSettingBlock_t::AwgnSN);
         if (const unsigned status = s.dev().Tm2PlayGetAwgnSN(levels)) s.link.error_report(status);

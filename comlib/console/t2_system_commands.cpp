@@ -88,6 +88,9 @@ void cmd_t2sysmode(const Command& c) {
         return;
     }
     if (in.form != ArgumentForm::write) return;  // no usage lines: a surplus value is not answered
+    // A value no 32-bit field holds is no system mode: it is not wrapped into one (a negative one
+    // is stored as its 32 bits, a value above 7).
+    if (in.value < std::int64_t{INT32_MIN} || in.value > std::int64_t{UINT32_MAX}) return;
     const auto mode = static_cast<std::uint32_t>(in.value);
     s.state.settings.set(&_TmSettingBlock_t::SystemMode, mode);
     if (mode < kSystemModes) {

@@ -154,7 +154,9 @@ TEST_F(SecondGenerationSettingsTest, NoiseInjectionPacksItsLevelsAndReachesTheBo
                  {u"t2playawgnsn 0 -1", sn_usage},
                  {u"t2playawgnsn 5", sn_usage},
                  // Two values are scanned; text after them is ignored as in every command.
-                 {u"t2playawgnsn 300 400 3", {"t2playawgnsn : S/N(300/400)"}});
+                 {u"t2playawgnsn 300 400 3", {"t2playawgnsn : S/N(300/400)"}},
+                 // 2^64 + 1 is not wrapped to 1.
+                 {u"t2playawgnsn 18446744073709551617 0", sn_usage});
     EXPECT_EQ(session_->SettingBlock().AwgnEnable, 1U);
     EXPECT_EQ(session_->SettingBlock().AwgnSN, 400U * 65'536U + 300U);
     EXPECT_EQ(control::play_settings().awgn_enable, 1U);
@@ -173,7 +175,8 @@ TEST_F(SecondGenerationSettingsTest, AutorangeAndTheFullBandRange) {
     EXPECT_EQ(engine.sweep.stop_hz.load(), 500'000'000U);
     // Ends outside the limits, or a stop not above the start, are refused and change nothing.
     for (const char16_t* line : {u"t2fullbandfreq 500000000 100000000", u"t2fullbandfreq 40000000 500000000",
-                                 u"t2fullbandfreq 100000000 3000000000", u"t2fullbandfreq 300000000 300000000"}) {
+                                 u"t2fullbandfreq 100000000 3000000000", u"t2fullbandfreq 300000000 300000000",
+                                 u"t2fullbandfreq 100000000 18446744074209551616"}) {  // 2^64 + 500,000,000
         const Lines lines = lines_of(line);
         ASSERT_EQ(lines.size(), 2U) << platform::to_utf8(line);
         EXPECT_EQ(lines[1], "Usage(write) : t2fullbandfreq min max");
@@ -227,6 +230,9 @@ TEST_F(SecondGenerationSettingsTest, SystemModesSetDirectionLimitsAndWhatRuns) {
     EXPECT_EQ(control::system_mode(), 3U) << "the board keeps its mode";
     EXPECT_EQ(parts.state.mode.load(), TM_MODE_RECORD_PREVIEW) << "the preview goes on";
     EXPECT_EQ(lines_of(u"t2sysmode 1 2"), Lines{});
+    // 2^32 + 1 is no system mode, and is not wrapped into mode 1.
+    EXPECT_EQ(lines_of(u"t2sysmode 4294967297"), Lines{});
+    EXPECT_EQ(session_->SettingBlock().SystemMode, 8U);
     run(u"t2preview 0");
     EXPECT_EQ(parts.state.mode.load(), TM_MODE_INIT);
     // LF_AM works at 1 MHz only: the board retunes to it, and the read form says where it works.
