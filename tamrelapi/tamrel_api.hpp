@@ -157,18 +157,22 @@ public:
     // capture false) and started, else status_play_not_started.
     unsigned Tm2Write(const void* buffer, unsigned length, unsigned& transferred) const;
     // Second-generation play settings: I/Q rate 1,000 to 70,000,000 samples/s; centre frequency
-    // 100,000 Hz or more; the recording's file power gain and the operator's user gain, 0.1 dB.
+    // within the system mode's play range (100,000 Hz to 2.7 GHz, to 200 MHz in HD Radio); the
+    // recording's file power gain and the operator's user gain, 0.1 dB.
     unsigned Tm2PlaySetIQRate(unsigned rate) const;
     unsigned Tm2PlaySetFreq(unsigned hz) const;
     unsigned Tm2PlaySetFilePowerGain(short tenth_db) const;
     unsigned Tm2PlaySetUserGain(short tenth_db) const;
     unsigned Tm2GetDMASpeed(unsigned& speed) const;
-    // Record I/Q rate, samples/s: 1,000 to 70,000,000 (60,000,000 at power-on).
+    // Record I/Q rate, samples/s, and capture centre frequency, Hz, within the system mode's
+    // ranges (60,000,000 and 474,000,000 at power-on).
     unsigned Tm2RecordGetIQRate(unsigned& rate) const;
     unsigned Tm2RecordSetIQRate(unsigned rate) const;
     unsigned Tm2RecordGetFreq(unsigned& hz) const;
     unsigned Tm2RecordSetFreq(unsigned hz) const;
-    unsigned Tm2GetSystemMode(unsigned& mode) const;  // 0 to 7
+    // The system mode, 0 to 7. Entering one retunes what it would refuse (capture centre, record
+    // I/Q rate, input range, play centre) to the nearest edge of its ranges.
+    unsigned Tm2GetSystemMode(unsigned& mode) const;
     unsigned Tm2SetSystemMode(unsigned mode) const;
     // Second-generation record and system settings, each a setting the board keeps and reports
     // back: the record playback (loop-through) and AGC switches, 0/1; the AGC speed, 10 to 1,000
@@ -184,8 +188,8 @@ public:
     unsigned Tm2SystemSetTrigger(unsigned on) const;
     unsigned Tm2SystemGetTriggerOutLevel(unsigned& level) const;
     unsigned Tm2SystemSetTriggerOutLevel(unsigned level) const;
-    // The capture input range, 0.1 dBm, -550 to 100 (the widest of the system modes); it sets the
-    // capture gain Tm2RecordGetGain reports (its negative).
+    // The capture input range, 0.1 dBm, within the system mode's range (-550 to 100 at widest);
+    // it sets the capture gain Tm2RecordGetGain reports (its negative).
     unsigned Tm2RecordGetRange(short& range) const;
     unsigned Tm2RecordSetRange(short range) const;
     // The play centre frequency and the operator's user gain last set (100,000,000 Hz and 0 until

@@ -5,7 +5,8 @@
 // and the second generation's limit set, the ranges its commands accept in each system mode.
 //
 // Thread-safety: open() is for the host's thread; the limit set is written by the console thread
-// while no mode runs and read under limits_mutex_; the device count is an atomic.
+// (a system-mode change, whatever runs) and read by any thread, both under limits_mutex_; the
+// device count is an atomic.
 
 #include <atomic>
 #include <functional>

@@ -51,9 +51,10 @@ public:
     static constexpr std::size_t kSpectrumBytes = comlib::PreviewHandover::kBytes;
     static constexpr std::size_t kRawChunk = 1024;
     static constexpr std::size_t kChunksPerSpectrum = kSpectrumBytes / kRawChunk;
-    // Opening a recording sets the raw-data limit to one spectrum of its rate: at 10,000,000
-    // samples/s and the default resolution index 1 that is 10,000,000 / 5,000 = 2,000 samples,
-    // 8,000 bytes, and the sender stops after the chunk that reaches it.
+    // Opening a recording sets the raw-data limit to one spectrum at the rate of the direction
+    // (the first generation's 8 MHz capture here, 10,000,000 samples/s): at the default
+    // resolution index 1 that is 10,000,000 / 5,000 = 2,000 samples, 8,000 bytes, and the sender
+    // stops after the chunk that reaches it.
     static constexpr std::size_t kOpenedSpectrumChunks = 8;
 
     // ---- Recording text (the formats of the recorder's files) ------------------------------
