@@ -183,6 +183,7 @@ TEST_F(BlackBoxTest, TheRecordingPlacePairsEachFileWithItsOwnByteCount) {
     ASSERT_TRUE(wait_packet(TM_CMD_T2BBRRECORD_START, TM_RW_ACK, 5s).has_value());
     std::atomic<bool> done{false};
     std::vector<std::string> faults;
+    int switches = 0;
     std::thread reader([&] {
         comlib::BlackBox::RecordingPlace last = box().recording_place();
         while (!done.load() && faults.size() < 5) {
@@ -193,7 +194,9 @@ TEST_F(BlackBoxTest, TheRecordingPlacePairsEachFileWithItsOwnByteCount) {
                 faults.push_back("(" + std::to_string(last.file) + ", " + std::to_string(last.position) + ") then (" +
                                  std::to_string(now.file) + ", " + std::to_string(now.position) + ")");
             }
+            if (!same_file) ++switches;
             last = now;
+            std::this_thread::yield();
         }
     });
     record_until(5 * kRate + 100'000);
@@ -202,6 +205,7 @@ TEST_F(BlackBoxTest, TheRecordingPlacePairsEachFileWithItsOwnByteCount) {
     run(u"t2bbrrecord 0");
     ASSERT_TRUE(wait_packet(TM_CMD_T2BBRRECORD_STOP, TM_RW_ACK, 5s).has_value());
     EXPECT_TRUE(faults.empty()) << faults.front();
+    EXPECT_GE(switches, 3) << "the reader saw too few file switches to say anything";
 }
 
 TEST_F(BlackBoxTest, AKeptSetPlaysAcrossItsFilesByteForByte) {

@@ -53,6 +53,19 @@ private:
     bool released_ = false;
 };
 
+// Whatever a test asserts, the hung thread is let go and the engine stopped before the halves
+// it uses go out of scope.
+struct LetGo {
+    comlib::Engine& engine;
+    HungSink& sink;
+    ~LetGo() {
+        sink.release();
+        engine.set_slow_stop_ms(10'000);
+        (void)engine.stop();
+        engine.queue().clear();
+    }
+};
+
 class EngineStop : public SessionTest {};
 
 TEST_F(EngineStop, AStopGivesUpOnAHungThreadAndALaterStopFinishesIt) {
@@ -62,6 +75,7 @@ TEST_F(EngineStop, AStopGivesUpOnAHungThreadAndALaterStopFinishesIt) {
     EndlessSource source;
     HungSink sink;
     ASSERT_TRUE(engine.launch(source, sink, sink));
+    const LetGo let_go{engine, sink};
     ASSERT_TRUE(sink.wait_entered());
     EXPECT_FALSE(engine.stop()) << "the stop waited for a thread that cannot end";
     EXPECT_TRUE(window_.wait_for_text(u"Data threads still busy: the board or the drive does not answer", 0ms));
@@ -89,6 +103,7 @@ TEST_F(EngineStop, AStopAtShutDownWaitsForAHungThreadAndSaysSo) {
     EndlessSource source;
     HungSink sink;
     ASSERT_TRUE(engine.launch(source, sink, sink));
+    const LetGo let_go{engine, sink};
     ASSERT_TRUE(sink.wait_entered());
     std::atomic<bool> joined{false};
     std::thread stopper([&] {
@@ -112,6 +127,7 @@ TEST_F(EngineStop, AThreadThatEndsInTimeIsNotTold) {
     HungSink sink;
     sink.release();
     ASSERT_TRUE(engine.launch(source, sink, sink));
+    const LetGo let_go{engine, sink};
     ASSERT_TRUE(sink.wait_entered());
     EXPECT_TRUE(engine.stop());
     engine.queue().clear();

@@ -389,6 +389,9 @@ TEST_F(SecondGenerationSettingsTest, TheMainCallsFailuresAreReportedAndEachComma
     run(u"t2recordiqrate 20000000");
     EXPECT_EQ(parts.state.mode.load(), TM_MODE_INIT);
     EXPECT_EQ(session_->SettingBlock().RecordIQRate, rate);
+    // Packets arrive in order: once the refusal's report is in, an acknowledgement would be too.
+    ++reports;
+    EXPECT_TRUE(eventually([&] { return count_packets(TM_CMD_ERROR_REPORT, TM_RW_VALUE) == reports; }, 5s));
     EXPECT_EQ(count_packets(TM_CMD_T2RECORDIQRATE, TM_RW_ACK), 0U);
 }
 
