@@ -2,7 +2,9 @@
 // automatic range of a remote controller), pre-amplifier, loop-through, AGC and AGC speed.
 // Each has a read form, a write form and the usage reply, with the texts as the operators know
 // them (their spelling included). The capture gain they report is read through the first
-// generation's board port.
+// generation's board port. The switches (loop-through, AGC) and the AGC speed are written once
+// for both generations: the second generation's t2recordplayback, t2recordagc and
+// t2recordagcspeed differ only in their words and device calls.
 
 #include "comlib/console/command_line.hpp"
 #include "comlib/console/handlers.hpp"
@@ -130,10 +132,7 @@ void cmd_autorange(const Command& c) {
 void cmd_captureamp(const Command& c) {
     Services& s = c.s;
     const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
-    if (in.form == ArgumentForm::usage || (in.form == ArgumentForm::write && in.value != 0 && in.value != 1)) {
-        s.lines.usage(u"Usage : captureamp 1(AMP On)", u"Usage : captureamp 0(Amp Off)");
-        return;
-    }
+    if (!switch_argument(s, in, u"Usage : captureamp 1(AMP On)", u"Usage : captureamp 0(Amp Off)")) return;
     const CTamrelAPI& device = s.dev();
     auto failed = [&s](unsigned status) {
         s.lines.status(platform::format(u"Err:0x%x", status));
@@ -157,64 +156,68 @@ void cmd_captureamp(const Command& c) {
     }
 }
 
-void cmd_captureloop(const Command& c) {
+bool switch_argument(const Services& s, const NumberArgument& in, const char16_t* read_help,
+                     const char16_t* write_help) {
+    if (in.form == ArgumentForm::usage || (in.form == ArgumentForm::write && in.value != 0 && in.value != 1)) {
+        s.lines.usage(read_help, write_help);
+        return false;
+    }
+    return true;
+}
+
+void capture_switch_command(const Command& c, const CaptureSwitch& w) {
     Services& s = c.s;
     const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
-    if (in.form == ArgumentForm::usage || (in.form == ArgumentForm::write && in.value != 0 && in.value != 1)) {
-        s.lines.usage(u"Usage(read) : captureloop", u"Usage(wrtie) : captureloop 0/1(Off/On)");
-        return;
-    }
-    if (in.form == ArgumentForm::write) {
-        s.periodic.stop_follower();
-        if (const unsigned status = s.dev().CaptureSetLoopThr(static_cast<unsigned>(in.value))) {
+    if (!switch_argument(s, in, w.read_help, w.write_help)) return;
+    const bool write = in.form == ArgumentForm::write;
+    if (write) {
+        if (w.holds_follower) s.periodic.stop_follower();
+        if (const unsigned status = (s.dev().*w.set)(static_cast<unsigned>(in.value))) {
             s.link.error_report(status);
         } else {
-            s.state.settings.set(&_TmSettingBlock_t::CaptureLoopThrough, static_cast<std::uint32_t>(in.value));
+            s.state.settings.set(w.field, static_cast<std::uint32_t>(in.value));
         }
-        s.lines.set_static_text(TM_STATIC_CAPTURE_LOOP,
-                                on_off(s.state.settings.get(&_TmSettingBlock_t::CaptureLoopThrough)));
+        s.lines.set_static_text(w.window, on_off(s.state.settings.get(w.field)));
     }
-    s.lines.status(s.state.settings.get(&_TmSettingBlock_t::CaptureLoopThrough) == 1 ? u"Loop Through:On"
-                                                                                   : u"Loop Through:Off");
-    if (in.form == ArgumentForm::write) s.periodic.start_follower();
+    s.lines.status(s.state.settings.get(w.field) == 1 ? w.on_line : w.off_line);
+    if (write && w.holds_follower) s.periodic.start_follower();
+}
+
+void cmd_captureloop(const Command& c) {
+    capture_switch_command(c, {u"Usage(read) : captureloop", u"Usage(wrtie) : captureloop 0/1(Off/On)",
+                               u"Loop Through:On", u"Loop Through:Off", &CTamrelAPI::CaptureSetLoopThr,
+                               &_TmSettingBlock_t::CaptureLoopThrough, TM_STATIC_CAPTURE_LOOP, true});
 }
 
 void cmd_captureagc(const Command& c) {
-    Services& s = c.s;
-    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
-    if (in.form == ArgumentForm::usage || (in.form == ArgumentForm::write && in.value != 0 && in.value != 1)) {
-        s.lines.usage(u"Usage(read) : captureagc", u"Usage(wrtie) : captureagc 0/1(Off/On)");
-        return;
-    }
-    if (in.form == ArgumentForm::write) {
-        if (const unsigned status = s.dev().CaptureSetAGC(static_cast<unsigned>(in.value))) {
-            s.link.error_report(status);
-        } else {
-            s.state.settings.set(&_TmSettingBlock_t::CaptureAGC, static_cast<std::uint32_t>(in.value));
-        }
-        s.lines.set_static_text(TM_STATIC_CAPTURE_AGC, on_off(s.state.settings.get(&_TmSettingBlock_t::CaptureAGC)));
-    }
-    s.lines.status(s.state.settings.get(&_TmSettingBlock_t::CaptureAGC) == 1 ? u"AGC:On" : u"AGC:Off");
+    capture_switch_command(c, {u"Usage(read) : captureagc", u"Usage(wrtie) : captureagc 0/1(Off/On)", u"AGC:On",
+                               u"AGC:Off", &CTamrelAPI::CaptureSetAGC, &_TmSettingBlock_t::CaptureAGC,
+                               TM_STATIC_CAPTURE_AGC, false});
 }
 
-void cmd_captureagcspeed(const Command& c) {
+void agc_speed_command(const Command& c, const AgcSpeedWords& w) {
     Services& s = c.s;
     const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
     if (in.form == ArgumentForm::read) {
         unsigned ms = s.state.settings.get(&_TmSettingBlock_t::CaptureAGCSpeed);
-        if (const unsigned status = s.dev().CaptureGetAGCSpeed(ms)) s.link.error_report(status);
-        s.lines.status(platform::format(u"AGC Speed : %u ms", ms));
+        if (const unsigned status = (s.dev().*w.get)(ms)) s.link.error_report(status);
+        s.lines.status(platform::format(w.format, ms));
         return;
     }
     if (in.form != ArgumentForm::write || in.value < kAgcSpeedMin || in.value > kAgcSpeedMax) {
-        s.lines.usage(u"Usage(read) : captureagcspeed", u"Usage(write) : captureagcspeed [10~500]([10~500]ms)");
+        s.lines.usage(w.read_help, w.write_help);
         return;
     }
     const auto ms = static_cast<unsigned>(in.value);
-    if (const unsigned status = s.dev().CaptureSetAGCSpeed(ms)) s.link.error_report(status);
+    if (const unsigned status = (s.dev().*w.set)(ms)) s.link.error_report(status);
     s.state.settings.set(&_TmSettingBlock_t::CaptureAGCSpeed, ms);
     s.lines.set_static_text(TM_STATIC_CAPTURE_AGC_SPEED, platform::format(u"%u ms", ms));
-    s.lines.status(platform::format(u"AGC Speed : %u ms", ms));
+    s.lines.status(platform::format(w.format, ms));
+}
+
+void cmd_captureagcspeed(const Command& c) {
+    agc_speed_command(c, {u"Usage(read) : captureagcspeed", u"Usage(write) : captureagcspeed [10~500]([10~500]ms)",
+                          u"AGC Speed : %u ms", &CTamrelAPI::CaptureGetAGCSpeed, &CTamrelAPI::CaptureSetAGCSpeed});
 }
 
 }  // namespace comlib

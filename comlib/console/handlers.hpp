@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "comlib/console/command_line.hpp"
 #include "comlib/console/command_services.hpp"
 #include "comlib/core/types.hpp"
 
@@ -90,6 +91,34 @@ void compensate_loop_through(Services& s);
 // The range on the board and in the block, the range read back (with `range_format`) and the
 // capture gain it gives.
 void set_capture_range(Services& s, short range, const char16_t* range_format);
+// True for the read form and a write of 0 or 1; else the usage lines `read_help`, `write_help`.
+bool switch_argument(const Services& s, const NumberArgument& in, const char16_t* read_help,
+                     const char16_t* write_help);
+// A capture switch of either generation (loop-through, AGC): its words, its device call, its
+// settings field and window, and whether a write holds the gain/trigger follower meanwhile. The
+// write stores the value only when the board took it; both forms end with the line of the
+// stored value, and a write sets the window.
+struct CaptureSwitch {
+    const char16_t* read_help;
+    const char16_t* write_help;
+    const char16_t* on_line;
+    const char16_t* off_line;
+    unsigned (CTamrelAPI::*set)(unsigned) const;
+    std::uint32_t _TmSettingBlock_t::*field;
+    TmStaticWinType_e window;
+    bool holds_follower;
+};
+void capture_switch_command(const Command& c, const CaptureSwitch& w);
+// The AGC speed of either generation, 10 to 1,000 ms: read from the board; a write is stored
+// (and shown) whether or not the board took it. `format` makes the line from the speed.
+struct AgcSpeedWords {
+    const char16_t* read_help;
+    const char16_t* write_help;
+    const char16_t* format;
+    unsigned (CTamrelAPI::*get)(unsigned&) const;
+    unsigned (CTamrelAPI::*set)(unsigned) const;
+};
+void agc_speed_command(const Command& c, const AgcSpeedWords& w);
 
 // ---- Settings without a mode change (setting_commands.cpp).
 void cmd_remoteupdatespeed(const Command& c);

@@ -32,10 +32,7 @@ struct TriggerWords {
 void trigger_command(const Command& c, const TriggerWords& w) {
     Services& s = c.s;
     const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
-    if (in.form == ArgumentForm::usage || (in.form == ArgumentForm::write && in.value != 0 && in.value != 1)) {
-        s.lines.usage(w.read_help, w.write_help);
-        return;
-    }
+    if (!switch_argument(s, in, w.read_help, w.write_help)) return;
     const CTamrelAPI& device = s.dev();
     auto get = [&](unsigned& on) { return w.second ? device.Tm2SystemGetTrigger(on) : device.GetTrigger(on); };
     auto failed = [&s](unsigned status) {
@@ -83,10 +80,7 @@ struct ReferenceWords {
 void reference_command(const Command& c, const ReferenceWords& w) {
     Services& s = c.s;
     const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
-    if (in.form == ArgumentForm::usage || (in.form == ArgumentForm::write && in.value != 0 && in.value != 1)) {
-        s.lines.usage(w.read_help, w.write_help);
-        return;
-    }
+    if (!switch_argument(s, in, w.read_help, w.write_help)) return;
     const CTamrelAPI& device = s.dev();
     if (in.form == ArgumentForm::write) {
         const auto requested = static_cast<unsigned>(in.value);

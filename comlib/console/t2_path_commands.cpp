@@ -178,10 +178,7 @@ void cmd_t2playgain(const Command& c) {
 void cmd_t2playspecinv(const Command& c) {
     Services& s = c.s;
     const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
-    if (in.form == ArgumentForm::usage || (in.form == ArgumentForm::write && in.value != 0 && in.value != 1)) {
-        s.lines.usage(u"Usage(read) : t2playspecinv", u"Usage(wrtie) : t2playspecinv 0/1(Off/On)");
-        return;
-    }
+    if (!switch_argument(s, in, u"Usage(read) : t2playspecinv", u"Usage(wrtie) : t2playspecinv 0/1(Off/On)")) return;
     if (in.form == ArgumentForm::write) {
         if (const unsigned status = s.dev().Tm2PlaySetSpectralInv(static_cast<unsigned>(in.value))) {
             s.link.error_report(status);
@@ -197,10 +194,7 @@ void cmd_t2playspecinv(const Command& c) {
 void cmd_t2playawgnenb(const Command& c) {
     Services& s = c.s;
     const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
-    if (in.form == ArgumentForm::usage || (in.form == ArgumentForm::write && in.value != 0 && in.value != 1)) {
-        s.lines.usage(u"Usage(read) : t2playawgnenb", u"Usage(wrtie) : t2playawgnenb 0/1(Off/On)");
-        return;
-    }
+    if (!switch_argument(s, in, u"Usage(read) : t2playawgnenb", u"Usage(wrtie) : t2playawgnenb 0/1(Off/On)")) return;
     if (in.form == ArgumentForm::write) {
         if (const unsigned status = s.dev().Tm2PlaySetAwgnEnb(static_cast<unsigned>(in.value))) {
             s.link.error_report(status);

@@ -1,8 +1,9 @@
 // The second generation's system mode (t2sysmode) and its record and system switches: record
-// playback (loop-through), AGC and its speed, and the trigger output level (t2refclk and
-// t2trigger share the first generation's reference and trigger commands, system_commands.cpp). Each reads its
-// setting back from the board or the settings block and answers in the second generation's own
-// words; a failing device call is reported and, unless the command says otherwise, the command
+// playback (loop-through), AGC and its speed, and the trigger output level. The record switches
+// and the AGC speed share the first generation's capture commands (capture_setting_commands.cpp),
+// t2refclk and t2trigger its reference and trigger commands (system_commands.cpp); only the
+// words and the device calls differ. Each reads its setting back from the board or the settings
+// block; a failing device call is reported and, unless the command says otherwise, the command
 // goes on.
 
 #include "comlib/console/command_line.hpp"
@@ -13,22 +14,6 @@
 
 namespace comlib {
 namespace {
-
-constexpr std::int64_t kAgcSpeedMin = 10;
-constexpr std::int64_t kAgcSpeedMax = 1'000;
-
-// The argument of a 0/1 switch: true when it selects the write form with 0 or 1, or the read
-// form; anything else has been answered with the usage lines.
-bool switch_argument(const Services& s, const NumberArgument& in, const char16_t* read_help,
-                     const char16_t* write_help) {
-    if (in.form == ArgumentForm::usage || (in.form == ArgumentForm::write && in.value != 0 && in.value != 1)) {
-        s.lines.usage(read_help, write_help);
-        return false;
-    }
-    return true;
-}
-
-const char16_t* on_off_text(std::uint32_t on) { return on == 1 ? u"On" : u"Off"; }
 
 constexpr std::uint32_t kSystemModes = 8;
 constexpr std::uint32_t kFirstPlayMode = 6;  // 6 PLAY and 7 HD Radio play; 0 to 5 capture
@@ -122,64 +107,21 @@ void cmd_t2sysmode(const Command& c) {
 }
 
 void cmd_t2recordplayback(const Command& c) {
-    Services& s = c.s;
-    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
-    if (!switch_argument(s, in, u"Usage(read) : t2recordplayback", u"Usage(wrtie) : t2recordplayback 0/1(Off/On)")) {
-        return;
-    }
-    auto line = [&s] {
-        return s.state.settings.get(&_TmSettingBlock_t::CaptureLoopThrough) == 1 ? u"t2recordplayback:On"
-                                                                               : u"t2recordplayback:Off";
-    };
-    if (in.form == ArgumentForm::read) {
-        s.lines.status(line());
-        return;
-    }
-    s.periodic.stop_follower();
-    if (const unsigned status = s.dev().Tm2RecordSetPlayBackEnb(static_cast<unsigned>(in.value))) {
-        s.link.error_report(status);
-    } else {
-        s.state.settings.set(&_TmSettingBlock_t::CaptureLoopThrough, static_cast<std::uint32_t>(in.value));
-    }
-    s.lines.set_static_text(TM_STATIC_CAPTURE_LOOP, on_off_text(s.state.settings.get(&_TmSettingBlock_t::CaptureLoopThrough)));
-    s.lines.status(line());
-    s.periodic.start_follower();
+    capture_switch_command(c, {u"Usage(read) : t2recordplayback", u"Usage(wrtie) : t2recordplayback 0/1(Off/On)",
+                               u"t2recordplayback:On", u"t2recordplayback:Off", &CTamrelAPI::Tm2RecordSetPlayBackEnb,
+                               &_TmSettingBlock_t::CaptureLoopThrough, TM_STATIC_CAPTURE_LOOP, true});
 }
 
 void cmd_t2recordagc(const Command& c) {
-    Services& s = c.s;
-    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
-    if (!switch_argument(s, in, u"Usage(read) : t2recordagc", u"Usage(wrtie) : t2recordagc 0/1(Off/On)")) return;
-    if (in.form == ArgumentForm::write) {
-        if (const unsigned status = s.dev().Tm2RecordSetAGCState(static_cast<unsigned>(in.value))) {
-            s.link.error_report(status);
-        } else {
-            s.state.settings.set(&_TmSettingBlock_t::CaptureAGC, static_cast<std::uint32_t>(in.value));
-        }
-    }
-    const std::uint32_t agc = s.state.settings.get(&_TmSettingBlock_t::CaptureAGC);
-    s.lines.status(agc == 1 ? u"t2recordagc:On" : u"t2recordagc:Off");
-    if (in.form == ArgumentForm::write) s.lines.set_static_text(TM_STATIC_CAPTURE_AGC, on_off_text(agc));
+    capture_switch_command(c, {u"Usage(read) : t2recordagc", u"Usage(wrtie) : t2recordagc 0/1(Off/On)",
+                               u"t2recordagc:On", u"t2recordagc:Off", &CTamrelAPI::Tm2RecordSetAGCState,
+                               &_TmSettingBlock_t::CaptureAGC, TM_STATIC_CAPTURE_AGC, false});
 }
 
 void cmd_t2recordagcspeed(const Command& c) {
-    Services& s = c.s;
-    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
-    if (in.form == ArgumentForm::read) {
-        unsigned ms = s.state.settings.get(&_TmSettingBlock_t::CaptureAGCSpeed);
-        if (const unsigned status = s.dev().Tm2RecordGetAGCSpeed(ms)) s.link.error_report(status);
-        s.lines.status(platform::format(u"t2recordagcspeed : %u ms", ms));
-        return;
-    }
-    if (in.form != ArgumentForm::write || in.value < kAgcSpeedMin || in.value > kAgcSpeedMax) {
-        s.lines.usage(u"Usage(read) : t2recordagcspeed", u"Usage(write) : t2recordagcspeed [10~500]([10~500]ms)");
-        return;
-    }
-    const auto ms = static_cast<unsigned>(in.value);
-    if (const unsigned status = s.dev().Tm2RecordSetAGCSpeed(ms)) s.link.error_report(status);
-    s.state.settings.set(&_TmSettingBlock_t::CaptureAGCSpeed, ms);
-    s.lines.set_static_text(TM_STATIC_CAPTURE_AGC_SPEED, platform::format(u"%u ms", ms));
-    s.lines.status(platform::format(u"t2recordagcspeed : %u ms", ms));
+    agc_speed_command(c, {u"Usage(read) : t2recordagcspeed", u"Usage(write) : t2recordagcspeed [10~500]([10~500]ms)",
+                          u"t2recordagcspeed : %u ms", &CTamrelAPI::Tm2RecordGetAGCSpeed,
+                          &CTamrelAPI::Tm2RecordSetAGCSpeed});
 }
 
 void cmd_t2trgoutlevel(const Command& c) {
