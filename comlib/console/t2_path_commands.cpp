@@ -6,11 +6,11 @@
 //
 // Compared with the commands' first design: t2fullbandfreq checks the sweep's ends against the
 // full-band limits and wants the stop above the start, saying why before its usage line;
-// t2playiqrate refuses a rate of 0 and, like arb, keeps the rate it has when the board refuses
-// the new one (the first design stored it while playing even when the board had refused it);
-// both ends of the repeat range move to the new rate and play goes on from the repeat start,
-// where the elapsed seconds say it is (the first design moved only the start and played on
-// from the start of the recording).
+// t2playiqrate refuses a rate outside the system mode's I/Q rate limits (0 among them) and, like
+// arb, keeps the rate it has when the board refuses the new one (the first design stored it
+// while playing even when the board had refused it); both ends of the repeat range move to the
+// new rate and play goes on from the repeat start, where the elapsed seconds say it is (the
+// first design moved only the start and played on from the start of the recording).
 
 #include <cstdint>
 
@@ -230,9 +230,9 @@ void cmd_t2playawgnsn(const Command& c) {
 }
 
 // The play rate, changed as arb changes it (change_play_rate): a rate the board refuses is not
-// stored, and play goes on at the rate it has. The board decides which rates it takes; the
-// command itself refuses only a rate of 0 (or one no 32-bit field holds), which would leave
-// play without bytes per second to count positions with.
+// stored, and play goes on at the rate it has. The rate must lie within the I/Q rate limits of
+// the system mode (as the player remote API's sample rate must): 0 would leave play without
+// bytes per second to count positions with.
 void cmd_t2playiqrate(const Command& c) {
     Services& s = c.s;
     const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
@@ -242,7 +242,8 @@ void cmd_t2playiqrate(const Command& c) {
         s.lines.status(platform::format(u"t2playiqrate:%u", rate));
         return;
     }
-    if (in.form != ArgumentForm::write || in.value <= 0 || in.value > std::int64_t{UINT32_MAX}) {
+    const Tm2LimitSet limits = s.device.limits();
+    if (in.form != ArgumentForm::write || in.value < limits.record_iq_rate_min || in.value > limits.record_iq_rate_max) {
         s.lines.usage(u"Usage(read) : t2playiqrate", u"Usage(write) : t2playiqrate (Min ~ Max)");
         return;
     }

@@ -267,14 +267,18 @@ TEST_F(SecondGenerationSettingsTest, PlayRateIsCheckedAndSetWhereverPlayCanTakeI
                  // Idle: set without a line of its own; the raw-data limit follows the rate.
                  {u"t2playiqrate 20000000", {"Update Time : 85"}},
                  {u"t2playiqrate", {"t2playiqrate:20000000"}},
-                 {u"t2playiqrate 0", usage},  // no rate: no bytes per second to count positions with
+                 {u"t2playiqrate 0", usage},        // no rate: no bytes per second to count positions with
+                 {u"t2playiqrate 1249999", usage},  // outside the general limits
+                 {u"t2playiqrate 70000001", usage},
                  {u"t2playiqrate 1 2", usage},
-                 // The board decides: it takes 70 MS/s and refuses more, and the rate stays.
                  {u"t2playiqrate 70000000", {"Update Time : 85"}},
-                 {u"t2playiqrate 70000001", {"t2playiqrate:Fail", "Update Time : 85"}},
                  {u"t2playiqrate 20000000", {"Update Time : 85"}});
     EXPECT_EQ(session_->SettingBlock().PlayIQRate, 20'000'000U);
     EXPECT_EQ(control::play_settings().tm2_iq_rate, std::optional<unsigned>(20'000'000U));
+    // A rate within the limits that the board refuses is reported, and the rate stays.
+    ASSERT_TRUE(control::fail_next("Tm2PlaySetIQRate", 1, 0xE006).ok());
+    EXPECT_EQ(lines_of(u"t2playiqrate 30000000"), (Lines{"t2playiqrate:Fail", "Update Time : 85"}));
+    EXPECT_EQ(session_->SettingBlock().PlayIQRate, 20'000'000U);
     EXPECT_TRUE(eventually([&] { return count_packets(TM_CMD_ERROR_REPORT, TM_RW_VALUE) == 1U; }, 5s))
         << "the board's refusal is reported";
     run(u"t2preview 1");
