@@ -20,7 +20,8 @@ constexpr unsigned kBoardFullBand = 3;
 // The trigger of either generation: its usage lines, the texts of its lines (whose words differ)
 // and the row its acknowledgement goes under.
 struct TriggerWords {
-    bool second;
+    unsigned (CTamrelAPI::*get)(unsigned&) const;
+    unsigned (CTamrelAPI::*set)(unsigned) const;
     TM_CMD_ID_e row;
     const char16_t* read_help;
     const char16_t* write_help;
@@ -34,7 +35,7 @@ void trigger_command(const Command& c, const TriggerWords& w) {
     const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
     if (!switch_argument(s, in, w.read_help, w.write_help)) return;
     const CTamrelAPI& device = s.dev();
-    auto get = [&](unsigned& on) { return w.second ? device.Tm2SystemGetTrigger(on) : device.GetTrigger(on); };
+    auto get = [&](unsigned& on) { return (device.*w.get)(on); };
     auto failed = [&s](unsigned status) {
         s.lines.status(platform::format(u"Err:0x%x", status));
         s.link.error_report(status);
@@ -52,7 +53,7 @@ void trigger_command(const Command& c, const TriggerWords& w) {
         return;
     }
     const auto requested = static_cast<unsigned>(in.value);
-    if (const unsigned status = w.second ? device.Tm2SystemSetTrigger(requested) : device.SetTrigger(requested)) {
+    if (const unsigned status = (device.*w.set)(requested)) {
         failed(status);
         return;
     }
@@ -70,7 +71,8 @@ void trigger_command(const Command& c, const TriggerWords& w) {
 // The 10 MHz reference of either generation: the write stores the value even when the board
 // refused it, the line says what the board reads back, and the window follows a write.
 struct ReferenceWords {
-    bool second;
+    unsigned (CTamrelAPI::*get)(unsigned&) const;
+    unsigned (CTamrelAPI::*set)(unsigned) const;
     const char16_t* read_help;
     const char16_t* write_help;
     const char16_t* external;
@@ -84,13 +86,13 @@ void reference_command(const Command& c, const ReferenceWords& w) {
     const CTamrelAPI& device = s.dev();
     if (in.form == ArgumentForm::write) {
         const auto requested = static_cast<unsigned>(in.value);
-        if (const unsigned status = w.second ? device.Tm2SystemSetRef10MHz(requested) : device.SetRef10M(requested)) {
+        if (const unsigned status = (device.*w.set)(requested)) {
             s.link.error_report(status);
         }
         s.state.settings.set(&_TmSettingBlock_t::RefClock, requested);
     }
     unsigned external = s.state.settings.get(&_TmSettingBlock_t::RefClock);
-    if (const unsigned status = w.second ? device.Tm2SystemGetRef10MHz(external) : device.GetRef10M(external)) {
+    if (const unsigned status = (device.*w.get)(external)) {
         s.link.error_report(status);
     }
     s.lines.status(external == 1 ? w.external : w.internal);
@@ -100,23 +102,26 @@ void reference_command(const Command& c, const ReferenceWords& w) {
 }  // namespace
 
 void cmd_extclk(const Command& c) {
-    reference_command(c, {false, u"Usage(read) : extclk", u"Usage(write) : extclk 0/1(disable/enable)",
-                          u"extclk:Ext Clk Enable", u"extclk:Ext Clk Disable"});
+    reference_command(c, {&CTamrelAPI::GetRef10M, &CTamrelAPI::SetRef10M, u"Usage(read) : extclk",
+                          u"Usage(write) : extclk 0/1(disable/enable)", u"extclk:Ext Clk Enable",
+                          u"extclk:Ext Clk Disable"});
 }
 
 void cmd_t2refclk(const Command& c) {
-    reference_command(c, {true, u"Usage(read) : t2refclk", u"Usage(write) : t2refclk 0/1(Internal/External)",
+    reference_command(c, {&CTamrelAPI::Tm2SystemGetRef10MHz, &CTamrelAPI::Tm2SystemSetRef10MHz,
+                          u"Usage(read) : t2refclk", u"Usage(write) : t2refclk 0/1(Internal/External)",
                           u"t2refclk:external", u"t2refclk:internal"});
 }
 
 void cmd_trigger(const Command& c) {
-    trigger_command(c, {false, TM_CMD_TRIGGER, u"Usage(read) : trigger", u"Usage(write) : trigger 0/1(Off/On)",
-                        u"Trigger :On", u"Trigger :Off", u"Trigger :Invalid"});
+    trigger_command(c, {&CTamrelAPI::GetTrigger, &CTamrelAPI::SetTrigger, TM_CMD_TRIGGER, u"Usage(read) : trigger",
+                        u"Usage(write) : trigger 0/1(Off/On)", u"Trigger :On", u"Trigger :Off", u"Trigger :Invalid"});
 }
 
 void cmd_t2trigger(const Command& c) {
-    trigger_command(c, {true, TM_CMD_T2TRIGGER, u"Usage(read) : t2trigger", u"Usage(write) : t2trigger 0/1(Off/On)",
-                        u"t2trigger :On", u"t2trigger :Off", u"t2trigger :Invalid"});
+    trigger_command(c, {&CTamrelAPI::Tm2SystemGetTrigger, &CTamrelAPI::Tm2SystemSetTrigger, TM_CMD_T2TRIGGER,
+                        u"Usage(read) : t2trigger", u"Usage(write) : t2trigger 0/1(Off/On)", u"t2trigger :On",
+                        u"t2trigger :Off", u"t2trigger :Invalid"});
 }
 
 void cmd_modechange(const Command& c) {

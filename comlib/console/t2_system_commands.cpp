@@ -65,8 +65,8 @@ void cmd_t2sysmode(const Command& c) {
         }
         if (const char16_t* line = system_mode_line(mode)) s.lines.status(line);
         const bool play = mode >= kFirstPlayMode && mode < kSystemModes;
-        unsigned hz = s.state.settings.get(play ? &_TmSettingBlock_t::PlayFreq : &_TmSettingBlock_t::CaptureFreq);
-        if (const unsigned status = play ? s.dev().Tm2PlayGetFreq(hz) : s.dev().Tm2RecordGetFreq(hz)) {
+        unsigned hz = 0;
+        if ((play ? s.dev().Tm2PlayGetFreq(hz) : s.dev().Tm2RecordGetFreq(hz)) != 0) {
             hz = s.state.settings.get(play ? &_TmSettingBlock_t::PlayFreq : &_TmSettingBlock_t::CaptureFreq);
         }
         s.lines.status(platform::format(u"T2 System : %u hz", hz));
@@ -103,7 +103,8 @@ void cmd_t2sysmode(const Command& c) {
     if (play_hz > limits.freq_max) play_hz = limits.freq_max;
     s.state.settings.set(&_TmSettingBlock_t::PlayFreq, play_hz);
     s.link.set_raw_data_limit(s.engine.timing.spectrum_bytes());  // the play direction's size
-    s.player.offset_gain_work.store(mode == kFirstPlayMode ? s.player.offset_gain.load() : s.player.offset_gain_dac.load());
+    s.player.offset_gain_work.store(mode == kFirstPlayMode ? s.player.offset_gain.load()
+                                                           : s.player.offset_gain_dac.load());
 }
 
 void cmd_t2recordplayback(const Command& c) {

@@ -57,10 +57,7 @@ bool Engine::launch(BlockSource& source, BlockSink& sink, EventHandler& reporter
         lines_.status(u"Data threads still busy: nothing starts until they end");
         return false;
     }
-    if (report_thread_.joinable()) {  // a stop gave up on them, and they have ended since
-        finish_reporting();
-        reporter_ = nullptr;
-    }
+    if (report_thread_.joinable()) finish_reporting();  // a stop gave up on them; they have ended since
     reporter_ = &reporter;
     run_.store(1, std::memory_order_release);
     reporting_.store(true);
