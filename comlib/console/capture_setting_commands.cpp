@@ -2,9 +2,10 @@
 // automatic range of a remote controller), pre-amplifier, loop-through, AGC and AGC speed.
 // Each has a read form, a write form and the usage reply, with the texts as the operators know
 // them (their spelling included). The capture gain they report is read through the first
-// generation's board port. The switches (loop-through, AGC) and the AGC speed are written once
-// for both generations: the second generation's t2recordplayback, t2recordagc and
-// t2recordagcspeed differ only in their words and device calls.
+// generation's board port. The switches (loop-through, AGC) are switch_setting_command rows
+// (switch_commands.cpp), and the AGC speed is written once for both generations: the second
+// generation's t2recordplayback, t2recordagc and t2recordagcspeed differ only in their words and
+// device calls.
 
 #include "comlib/console/command_line.hpp"
 #include "comlib/console/handlers.hpp"
@@ -23,8 +24,6 @@ constexpr int kRangeMax = 0;
 constexpr unsigned kAgcSpeedMin = 10;
 constexpr unsigned kAgcSpeedMax = 1'000;
 constexpr unsigned kCapturedGainSpeedMs = 250;
-
-const char16_t* on_off(std::uint32_t value) { return value == 1 ? u"On" : u"Off"; }
 
 }  // namespace
 
@@ -156,41 +155,14 @@ void cmd_captureamp(const Command& c) {
     }
 }
 
-bool switch_argument(const Services& s, const NumberArgument& in, const char16_t* read_help,
-                     const char16_t* write_help) {
-    if (in.form == ArgumentForm::usage || (in.form == ArgumentForm::write && in.value != 0 && in.value != 1)) {
-        s.lines.usage(read_help, write_help);
-        return false;
-    }
-    return true;
-}
-
-void capture_switch_command(const Command& c, const CaptureSwitch& w) {
-    Services& s = c.s;
-    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
-    if (!switch_argument(s, in, w.read_help, w.write_help)) return;
-    const bool write = in.form == ArgumentForm::write;
-    if (write) {
-        if (w.holds_follower) s.periodic.stop_follower();
-        if (const unsigned status = (s.dev().*w.set)(static_cast<unsigned>(in.value))) {
-            s.link.error_report(status);
-        } else {
-            s.state.settings.set(w.field, static_cast<std::uint32_t>(in.value));
-        }
-        s.lines.set_static_text(w.window, on_off(s.state.settings.get(w.field)));
-    }
-    s.lines.status(s.state.settings.get(w.field) == 1 ? w.on_line : w.off_line);
-    if (write && w.holds_follower) s.periodic.start_follower();
-}
-
 void cmd_captureloop(const Command& c) {
-    capture_switch_command(c, {u"Usage(read) : captureloop", u"Usage(wrtie) : captureloop 0/1(Off/On)",
+    switch_setting_command(c, {u"Usage(read) : captureloop", u"Usage(wrtie) : captureloop 0/1(Off/On)",
                                u"Loop Through:On", u"Loop Through:Off", &CTamrelAPI::CaptureSetLoopThr,
                                &_TmSettingBlock_t::CaptureLoopThrough, TM_STATIC_CAPTURE_LOOP, true});
 }
 
 void cmd_captureagc(const Command& c) {
-    capture_switch_command(c, {u"Usage(read) : captureagc", u"Usage(wrtie) : captureagc 0/1(Off/On)", u"AGC:On",
+    switch_setting_command(c, {u"Usage(read) : captureagc", u"Usage(wrtie) : captureagc 0/1(Off/On)", u"AGC:On",
                                u"AGC:Off", &CTamrelAPI::CaptureSetAGC, &_TmSettingBlock_t::CaptureAGC,
                                TM_STATIC_CAPTURE_AGC, false});
 }

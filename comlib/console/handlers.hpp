@@ -6,6 +6,7 @@
 // Thread-safety: every handler runs on the console thread (or a test's), one at a time.
 
 #include <functional>
+#include <optional>
 
 #include "comlib/console/command_line.hpp"
 #include "comlib/console/command_services.hpp"
@@ -91,24 +92,7 @@ void compensate_loop_through(Services& s);
 // The range on the board and in the block, the range read back (with `range_format`) and the
 // capture gain it gives.
 void set_capture_range(Services& s, short range, const char16_t* range_format);
-// True for the read form and a write of 0 or 1; else the usage lines `read_help`, `write_help`.
-bool switch_argument(const Services& s, const NumberArgument& in, const char16_t* read_help,
-                     const char16_t* write_help);
-// A capture switch of either generation (loop-through, AGC): its words, its device call, its
-// settings field and window, and whether a write holds the gain/trigger follower meanwhile. The
-// write stores the value only when the board took it; both forms end with the line of the
-// stored value, and a write sets the window.
-struct CaptureSwitch {
-    const char16_t* read_help;
-    const char16_t* write_help;
-    const char16_t* on_line;
-    const char16_t* off_line;
-    unsigned (CTamrelAPI::*set)(unsigned) const;
-    std::uint32_t _TmSettingBlock_t::*field;
-    TmStaticWinType_e window;
-    bool holds_follower;
-};
-void capture_switch_command(const Command& c, const CaptureSwitch& w);
+
 // The AGC speed of either generation, 10 to 1,000 ms: read from the board; a write is stored
 // (and shown) whether or not the board took it. `format` makes the line from the speed.
 struct AgcSpeedWords {
@@ -119,6 +103,26 @@ struct AgcSpeedWords {
     unsigned (CTamrelAPI::*set)(unsigned) const;
 };
 void agc_speed_command(const Command& c, const AgcSpeedWords& w);
+
+// ---- 0/1 switches of either generation (switch_commands.cpp).
+// True for the read form and a write of 0 or 1; else the usage lines `read_help`, `write_help`.
+bool switch_argument(const Services& s, const NumberArgument& in, const char16_t* read_help,
+                     const char16_t* write_help);
+// A switch kept in the settings block (loop-through, AGC, spectral inversion, noise injection):
+// its words, its device call, its field, its window (none for some), and whether a write holds
+// the gain/trigger follower meanwhile. The write stores the value only when the board took it;
+// both forms end with the line of the stored value, and a write sets the window.
+struct SettingSwitch {
+    const char16_t* read_help;
+    const char16_t* write_help;
+    const char16_t* on_line;
+    const char16_t* off_line;
+    unsigned (CTamrelAPI::*set)(unsigned) const;
+    std::uint32_t _TmSettingBlock_t::*field;
+    std::optional<TmStaticWinType_e> window;
+    bool holds_follower;
+};
+void switch_setting_command(const Command& c, const SettingSwitch& w);
 
 // ---- Settings without a mode change (setting_commands.cpp).
 void cmd_remoteupdatespeed(const Command& c);

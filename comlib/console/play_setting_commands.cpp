@@ -147,24 +147,9 @@ void change_play_rate(Services& s, const BoardPort& board, const std::function<u
 }
 
 void cmd_playspecinv(const Command& c) {
-    Services& s = c.s;
-    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
-    const ArgumentForm form = in.form;
-    const std::int64_t value = in.value;
-    if (form == ArgumentForm::usage || (form == ArgumentForm::write && value != 0 && value != 1)) {
-        s.lines.usage(u"Usage(read) : playspecinv", u"Usage(wrtie) : playspecinv 0/1(Off/On)");
-        return;
-    }
-    if (form == ArgumentForm::write) {
-        if (const unsigned status = s.dev().PlaySetSpectralInv(static_cast<unsigned>(value))) {
-            s.link.error_report(status);
-        } else {
-            s.state.settings.set(&_TmSettingBlock_t::PlaySpecInv, static_cast<std::uint32_t>(value));
-        }
-    }
-    const bool on = s.state.settings.get(&_TmSettingBlock_t::PlaySpecInv) == 1;
-    s.lines.status(on ? u"Spectral INV:On" : u"Spectral INV:Off");
-    if (form == ArgumentForm::write) s.lines.set_static_text(TM_STATIC_PLAY_SPECINV, on ? u"On" : u"Off");
+    switch_setting_command(c, {u"Usage(read) : playspecinv", u"Usage(wrtie) : playspecinv 0/1(Off/On)",
+                               u"Spectral INV:On", u"Spectral INV:Off", &CTamrelAPI::PlaySetSpectralInv,
+                               &_TmSettingBlock_t::PlaySpecInv, TM_STATIC_PLAY_SPECINV, false});
 }
 
 }  // namespace comlib

@@ -176,34 +176,15 @@ void cmd_t2playgain(const Command& c) {
 }
 
 void cmd_t2playspecinv(const Command& c) {
-    Services& s = c.s;
-    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
-    if (!switch_argument(s, in, u"Usage(read) : t2playspecinv", u"Usage(wrtie) : t2playspecinv 0/1(Off/On)")) return;
-    if (in.form == ArgumentForm::write) {
-        if (const unsigned status = s.dev().Tm2PlaySetSpectralInv(static_cast<unsigned>(in.value))) {
-            s.link.error_report(status);
-        } else {
-            s.state.settings.set(&_TmSettingBlock_t::PlaySpecInv, static_cast<std::uint32_t>(in.value));
-        }
-    }
-    const bool on = s.state.settings.get(&_TmSettingBlock_t::PlaySpecInv) == 1;
-    s.lines.status(on ? u"t2playspecinv:On" : u"t2playspecinv:Off");
-    if (in.form == ArgumentForm::write) s.lines.set_static_text(TM_STATIC_PLAY_SPECINV, on ? u"On" : u"Off");
+    switch_setting_command(c, {u"Usage(read) : t2playspecinv", u"Usage(wrtie) : t2playspecinv 0/1(Off/On)",
+                               u"t2playspecinv:On", u"t2playspecinv:Off", &CTamrelAPI::Tm2PlaySetSpectralInv,
+                               &_TmSettingBlock_t::PlaySpecInv, TM_STATIC_PLAY_SPECINV, false});
 }
 
 void cmd_t2playawgnenb(const Command& c) {
-    Services& s = c.s;
-    const NumberArgument in = scan_number(argument_text(c.line, c.word_end));
-    if (!switch_argument(s, in, u"Usage(read) : t2playawgnenb", u"Usage(wrtie) : t2playawgnenb 0/1(Off/On)")) return;
-    if (in.form == ArgumentForm::write) {
-        if (const unsigned status = s.dev().Tm2PlaySetAwgnEnb(static_cast<unsigned>(in.value))) {
-            s.link.error_report(status);
-        } else {
-            s.state.settings.set(&_TmSettingBlock_t::AwgnEnable, static_cast<std::uint32_t>(in.value));
-        }
-    }
-    s.lines.status(s.state.settings.get(&_TmSettingBlock_t::AwgnEnable) == 1 ? u"t2playawgnenb:On"
-                                                                           : u"t2playawgnenb:Off");
+    switch_setting_command(c, {u"Usage(read) : t2playawgnenb", u"Usage(wrtie) : t2playawgnenb 0/1(Off/On)",
+                               u"t2playawgnenb:On", u"t2playawgnenb:Off", &CTamrelAPI::Tm2PlaySetAwgnEnb,
+                               &_TmSettingBlock_t::AwgnEnable, std::nullopt, false});
 }
 
 void cmd_t2playawgnsn(const Command& c) {

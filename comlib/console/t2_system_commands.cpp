@@ -1,10 +1,10 @@
 // The second generation's system mode (t2sysmode) and its record and system switches: record
 // playback (loop-through), AGC and its speed, and the trigger output level. The record switches
-// and the AGC speed share the first generation's capture commands (capture_setting_commands.cpp),
-// t2refclk and t2trigger its reference and trigger commands (system_commands.cpp); only the
-// words and the device calls differ. Each reads its setting back from the board or the settings
-// block; a failing device call is reported and, unless the command says otherwise, the command
-// goes on.
+// are switch_setting_command rows (switch_commands.cpp); the AGC speed, t2refclk and t2trigger
+// share the first generation's commands (capture_setting_commands.cpp, system_commands.cpp),
+// with only the words and the device calls differing. Each reads its setting back from the
+// board or the settings block; a failing device call is reported and, unless the command says
+// otherwise, the command goes on.
 
 #include "comlib/console/command_line.hpp"
 #include "comlib/console/handlers.hpp"
@@ -108,13 +108,13 @@ void cmd_t2sysmode(const Command& c) {
 }
 
 void cmd_t2recordplayback(const Command& c) {
-    capture_switch_command(c, {u"Usage(read) : t2recordplayback", u"Usage(wrtie) : t2recordplayback 0/1(Off/On)",
+    switch_setting_command(c, {u"Usage(read) : t2recordplayback", u"Usage(wrtie) : t2recordplayback 0/1(Off/On)",
                                u"t2recordplayback:On", u"t2recordplayback:Off", &CTamrelAPI::Tm2RecordSetPlayBackEnb,
                                &_TmSettingBlock_t::CaptureLoopThrough, TM_STATIC_CAPTURE_LOOP, true});
 }
 
 void cmd_t2recordagc(const Command& c) {
-    capture_switch_command(c, {u"Usage(read) : t2recordagc", u"Usage(wrtie) : t2recordagc 0/1(Off/On)",
+    switch_setting_command(c, {u"Usage(read) : t2recordagc", u"Usage(wrtie) : t2recordagc 0/1(Off/On)",
                                u"t2recordagc:On", u"t2recordagc:Off", &CTamrelAPI::Tm2RecordSetAGCState,
                                &_TmSettingBlock_t::CaptureAGC, TM_STATIC_CAPTURE_AGC, false});
 }
