@@ -53,84 +53,76 @@ private:
     bool released_ = false;
 };
 
-// Whatever a test asserts, the hung thread is let go and the engine stopped before the halves
-// it uses go out of scope.
-struct LetGo {
-    comlib::Engine& engine;
-    HungSink& sink;
-    ~LetGo() {
-        sink.release();
-        engine.set_slow_stop_ms(10'000);
-        (void)engine.stop();
-        engine.queue().clear();
+// The engine and the halves its threads use. Whatever a test asserts, TearDown lets every hung
+// thread go and stops the engine before the halves go out of scope.
+class EngineStop : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        ASSERT_TRUE(engine().has_ring() || engine().allocate_ring());
     }
+    void TearDown() override {
+        sink_.release();
+        other_sink_.release();
+        engine().set_slow_stop_ms(10'000);
+        (void)engine().stop();
+        engine().queue().clear();
+        SessionTest::TearDown();
+    }
+    comlib::Engine& engine() { return comlib::parts_of(*session_).engine; }
+
+    // Launches over sink_, which hangs in its first block until released, and waits until it does.
+    void launch_hung() {
+        ASSERT_TRUE(engine().launch(source_, sink_, sink_));
+        ASSERT_TRUE(sink_.wait_entered());
+    }
+
+    EndlessSource source_;
+    HungSink sink_;
+    EndlessSource other_source_;
+    HungSink other_sink_;
 };
 
-class EngineStop : public SessionTest {};
-
 TEST_F(EngineStop, AStopGivesUpOnAHungThreadAndALaterStopFinishesIt) {
-    comlib::Engine& engine = comlib::parts_of(*session_).engine;
-    ASSERT_TRUE(engine.has_ring() || engine.allocate_ring());
-    engine.set_slow_stop_ms(50);
-    EndlessSource source;
-    HungSink sink;
-    ASSERT_TRUE(engine.launch(source, sink, sink));
-    const LetGo let_go{engine, sink};
-    ASSERT_TRUE(sink.wait_entered());
-    EXPECT_FALSE(engine.stop()) << "the stop waited for a thread that cannot end";
+    engine().set_slow_stop_ms(50);
+    ASSERT_NO_FATAL_FAILURE(launch_hung());
+    EXPECT_FALSE(engine().stop()) << "the stop waited for a thread that cannot end";
     EXPECT_TRUE(window_.wait_for_text(u"Data threads still busy: the board or the drive does not answer", 0ms));
-    EXPECT_TRUE(engine.threads_running());
-    EndlessSource other_source;
-    HungSink other_sink;
-    other_sink.release();
-    EXPECT_FALSE(engine.launch(other_source, other_sink, other_sink)) << "a launch over a ring still in use";
+    EXPECT_TRUE(engine().threads_running());
+    other_sink_.release();
+    EXPECT_FALSE(engine().launch(other_source_, other_sink_, other_sink_)) << "a launch over a ring still in use";
     EXPECT_TRUE(window_.wait_for_text(u"Data threads still busy: nothing starts until they end", 0ms));
 
-    sink.release();
-    engine.set_slow_stop_ms(10'000);
-    EXPECT_TRUE(engine.stop());
-    EXPECT_FALSE(engine.threads_running());
-    engine.queue().clear();
-    ASSERT_TRUE(engine.launch(other_source, other_sink, other_sink)) << "the engine is whole again";
-    EXPECT_TRUE(engine.stop());
-    engine.queue().clear();
+    sink_.release();
+    engine().set_slow_stop_ms(10'000);
+    EXPECT_TRUE(engine().stop());
+    EXPECT_FALSE(engine().threads_running());
+    engine().queue().clear();
+    ASSERT_TRUE(engine().launch(other_source_, other_sink_, other_sink_)) << "the engine is whole again";
+    EXPECT_TRUE(engine().stop());
 }
 
 TEST_F(EngineStop, AStopAtShutDownWaitsForAHungThreadAndSaysSo) {
-    comlib::Engine& engine = comlib::parts_of(*session_).engine;
-    ASSERT_TRUE(engine.has_ring() || engine.allocate_ring());
-    engine.set_slow_stop_ms(50);
-    EndlessSource source;
-    HungSink sink;
-    ASSERT_TRUE(engine.launch(source, sink, sink));
-    const LetGo let_go{engine, sink};
-    ASSERT_TRUE(sink.wait_entered());
+    engine().set_slow_stop_ms(50);
+    ASSERT_NO_FATAL_FAILURE(launch_hung());
     std::atomic<bool> joined{false};
     std::thread stopper([&] {
-        engine.signal_stop();
-        engine.join();
+        engine().signal_stop();
+        engine().join();
         joined.store(true);
     });
     EXPECT_TRUE(window_.wait_for_text(u"Data threads still busy: waiting for the board and the drive", 10s));
     EXPECT_FALSE(joined.load()) << "the join returned while a thread still used the ring";
-    sink.release();
+    sink_.release();
     stopper.join();
     EXPECT_TRUE(joined.load());
-    EXPECT_FALSE(engine.threads_running());
-    engine.queue().clear();
+    EXPECT_FALSE(engine().threads_running());
 }
 
 TEST_F(EngineStop, AThreadThatEndsInTimeIsNotTold) {
-    comlib::Engine& engine = comlib::parts_of(*session_).engine;
-    ASSERT_TRUE(engine.has_ring() || engine.allocate_ring());
-    EndlessSource source;
-    HungSink sink;
-    sink.release();
-    ASSERT_TRUE(engine.launch(source, sink, sink));
-    const LetGo let_go{engine, sink};
-    ASSERT_TRUE(sink.wait_entered());
-    EXPECT_TRUE(engine.stop());
-    engine.queue().clear();
+    sink_.release();
+    ASSERT_NO_FATAL_FAILURE(launch_hung());
+    EXPECT_TRUE(engine().stop());
     for (const std::u16string& line : window_.texts_of()) {
         EXPECT_FALSE(line.starts_with(u"Data threads still busy")) << platform::to_utf8(line);
     }
