@@ -36,9 +36,13 @@ std::uint64_t local_file_time(std::chrono::system_clock::time_point when) {
 }  // namespace
 
 unsigned CTmFileManage::list_folders(std::uint32_t tag, std::u16string_view folder_path) {
-    folder_list_.clear();
+    std::vector<_TmFolderInfo_t> folders;
     const auto entries = platform::find_files(drives_, child_path(folder_path, u"*.*"));
-    if (!entries) return 1;
+    if (!entries) {
+        std::lock_guard lock(lists_mutex_);
+        folder_list_.clear();
+        return 1;
+    }
     for (const platform::FindEntry& entry : *entries) {
         if (!entry.directory || entry.hidden) continue;
         _TmFolderInfo_t record{};
@@ -46,15 +50,21 @@ unsigned CTmFileManage::list_folders(std::uint32_t tag, std::u16string_view fold
         // A name longer than the record holds cannot be sent whole; a cut one would name
         // another folder, so it is left out.
         if (!set_folder_info_name(record.FolderName, entry.name)) continue;
-        folder_list_.push_back(record);
+        folders.push_back(record);
     }
+    std::lock_guard lock(lists_mutex_);
+    folder_list_ = std::move(folders);
     return 0;
 }
 
 unsigned CTmFileManage::list_files(std::uint32_t tag, std::u16string_view folder_path) {
-    file_list_.clear();
+    std::vector<_TmFileInfo_t> files;
     const auto entries = platform::find_files(drives_, child_path(folder_path, u"*.*"));
-    if (!entries) return 1;
+    if (!entries) {
+        std::lock_guard lock(lists_mutex_);
+        file_list_.clear();
+        return 1;
+    }
     for (const platform::FindEntry& entry : *entries) {
         if (entry.directory) continue;
         const std::u16string_view extension = extension_of(entry.name);
@@ -70,7 +80,31 @@ unsigned CTmFileManage::list_files(std::uint32_t tag, std::u16string_view folder
         }
         if (!read) continue;
         if (record.TimeStamp == 0) record.TimeStamp = local_file_time(entry.modified);
-        file_list_.push_back(record);
+        files.push_back(record);
     }
+    std::lock_guard lock(lists_mutex_);
+    file_list_ = std::move(files);
     return 0;
+}
+
+std::size_t CTmFileManage::listed_folder_count() const {
+    std::lock_guard lock(lists_mutex_);
+    return folder_list_.size();
+}
+
+std::optional<std::u16string> CTmFileManage::listed_folder_name(std::size_t index) const {
+    std::lock_guard lock(lists_mutex_);
+    if (index >= folder_list_.size()) return std::nullopt;
+    return std::u16string(folder_info_name(folder_list_[index].FolderName));
+}
+
+std::size_t CTmFileManage::listed_file_count() const {
+    std::lock_guard lock(lists_mutex_);
+    return file_list_.size();
+}
+
+std::optional<std::u16string> CTmFileManage::listed_file_name(std::size_t index) const {
+    std::lock_guard lock(lists_mutex_);
+    if (index >= file_list_.size()) return std::nullopt;
+    return std::u16string(file_info_name(file_list_[index].ProjectName));
 }

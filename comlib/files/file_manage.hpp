@@ -8,11 +8,16 @@
 // Each listing empties its own list before filling it, so a list always shows the last
 // listing. A set read with `rebuild_list` replaces its play list only when the read succeeds.
 //
-// Thread-safety: no lock. The console thread lists, opens sets and changes the settings; the
-// data threads read the black-box file list only while playing, and no opening runs then
-// (openings happen while idle). The drive table itself is thread-safe.
+// Thread-safety: the console thread lists, opens sets and changes the settings; the data threads
+// read the black-box file list only while playing, and no opening runs then (openings happen
+// while idle). The folder and file lists are also read by the player-remote API thread: a
+// listing builds its list aside and puts it in place under lists_mutex_, and the counts and
+// names below read under it, so they always see one whole listing. The drive table itself is
+// thread-safe.
 
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -58,7 +63,11 @@ public:
     // The sub-folders of `folder_path` that are not hidden, each as {tag, name}. 0 when the
     // folder could be searched, 1 otherwise (the list is then empty).
     unsigned list_folders(std::uint32_t tag, std::u16string_view folder_path);
+    // The list itself, for the console thread (the thread that lists).
     const std::vector<_TmFolderInfo_t>& folder_list() const { return folder_list_; }
+    // For any thread: the entries of the last folder listing, and the name of entry `index`.
+    std::size_t listed_folder_count() const;
+    std::optional<std::u16string> listed_folder_name(std::size_t index) const;
 
     // The recordings of `folder_path`: project files ("wpj"), black-box sets ("bbr") and event
     // sets ("wev"), the extension compared exactly; files that cannot be read are left out. A
@@ -66,6 +75,10 @@ public:
     // 0 when the folder could be searched, 1 otherwise (the list is then empty).
     unsigned list_files(std::uint32_t tag, std::u16string_view folder_path);
     const std::vector<_TmFileInfo_t>& file_list() const { return file_list_; }
+    // For any thread: the entries of the last file listing, and the name of entry `index` (the
+    // project file's, or the set file's).
+    std::size_t listed_file_count() const;
+    std::optional<std::u16string> listed_file_name(std::size_t index) const;
 
     // Line 1 of a project file, checked against the catalogue's ranges (project_header.hpp).
     bool parse_project_header(std::uint32_t tag, const std::u16string& path, _TmFileInfo_t& out) const;
@@ -112,6 +125,7 @@ private:
     std::uint32_t storage_number_ = kInitialStorageNumber;
     HeaderRanges ranges_;
     std::vector<std::uint32_t> drive_list_;
+    mutable std::mutex lists_mutex_;  // guards replacing the two lists below and the reads of other threads
     std::vector<_TmFolderInfo_t> folder_list_;
     std::vector<_TmFileInfo_t> file_list_;
     std::vector<TmPlayListEntry> black_box_list_;
