@@ -19,14 +19,29 @@ namespace comlib {
 
 unsigned Player::alloc_gain_tables(unsigned entries) {
     if (entries > kMaxGainEntries) return status::kRefused;
-    gain_table_.assign(entries + kSpareEntries, 0.0F);
-    power_table_.assign(entries + kSpareEntries, 0.0F);
+    put_gain_tables(std::vector<float>(entries + kSpareEntries, 0.0F), std::vector<float>(entries + kSpareEntries, 0.0F));
     return 0;
 }
 
-void Player::free_gain_tables() {
-    std::vector<float>().swap(gain_table_);
-    std::vector<float>().swap(power_table_);
+void Player::free_gain_tables() { put_gain_tables({}, {}); }
+
+// The tables are built aside and swapped in under the lock: the play data path holds a reference
+// to the vectors themselves, and the API thread reads them under the lock.
+void Player::put_gain_tables(std::vector<float> gain, std::vector<float> power) {
+    std::lock_guard lock(tables_mutex_);
+    gain_table_.swap(gain);
+    power_table_.swap(power);
+}
+
+Player::GainEntry Player::recorded_gain(std::size_t index) const {
+    std::lock_guard lock(tables_mutex_);
+    GainEntry entry;
+    entry.table = !gain_table_.empty();
+    if (index < gain_table_.size()) {
+        entry.present = true;
+        entry.gain_db = gain_table_[index];
+    }
+    return entry;
 }
 
 unsigned Player::fill_gain_tables(const std::vector<std::u16string>& projects, bool position_by_count,
@@ -34,10 +49,12 @@ unsigned Player::fill_gain_tables(const std::vector<std::u16string>& projects, b
     const std::uint32_t duration = state_.settings.get(&_TmSettingBlock_t::PlayFileLength);
     max_power = static_cast<double>(kNoPower);
     max_position = 0;
-    if (alloc_gain_tables(duration) != 0) {
+    if (duration > kMaxGainEntries) {
         free_gain_tables();
         return status::kRefused;
     }
+    std::vector<float> gain_table(std::size_t{duration} + kSpareEntries, 0.0F);
+    std::vector<float> power_table(std::size_t{duration} + kSpareEntries, 0.0F);
     const std::size_t limit = std::size_t{duration} + 1;
     std::size_t filled = 0;
     float loudest = kNoPower;
@@ -46,8 +63,8 @@ unsigned Player::fill_gain_tables(const std::vector<std::u16string>& projects, b
         auto tables = read_gain_lines(*env_.drives, project, limit - filled - 1);
         if (!tables) continue;  // a member that cannot be read adds no seconds
         const std::size_t count = std::min(tables->gain.size(), limit - filled);
-        std::copy_n(tables->gain.begin(), count, gain_table_.begin() + static_cast<std::ptrdiff_t>(filled));
-        std::copy_n(tables->power.begin(), count, power_table_.begin() + static_cast<std::ptrdiff_t>(filled));
+        std::copy_n(tables->gain.begin(), count, gain_table.begin() + static_cast<std::ptrdiff_t>(filled));
+        std::copy_n(tables->power.begin(), count, power_table.begin() + static_cast<std::ptrdiff_t>(filled));
         if (tables->lines_to_max > 0 && tables->max_power > loudest) {
             loudest = tables->max_power;
             max_position = position_by_count ? static_cast<unsigned>(filled + tables->lines_to_max)
@@ -56,9 +73,10 @@ unsigned Player::fill_gain_tables(const std::vector<std::u16string>& projects, b
         filled += count;
     }
     // Seconds without a line of their own (a recording cut short) keep the last gain recorded.
-    const float last = filled > 0 ? gain_table_[filled - 1] : 0.0F;
-    std::fill(gain_table_.begin() + static_cast<std::ptrdiff_t>(filled),
-              gain_table_.begin() + static_cast<std::ptrdiff_t>(std::min(limit + 1, gain_table_.size())), last);
+    const float last = filled > 0 ? gain_table[filled - 1] : 0.0F;
+    std::fill(gain_table.begin() + static_cast<std::ptrdiff_t>(filled),
+              gain_table.begin() + static_cast<std::ptrdiff_t>(std::min(limit + 1, gain_table.size())), last);
+    put_gain_tables(std::move(gain_table), std::move(power_table));
     max_power = static_cast<double>(loudest);
     return 0;
 }

@@ -16,7 +16,8 @@
 // plays (the commands check the run status). start(), finish(), halt(), relaunch_at(), seek()
 // and set_repeat() are for callers that hold the mode controller's lock. The data threads read
 // the tables and move the positions (PlayPosition, atomics). The paths are guarded by
-// paths_mutex_; every other word is an atomic.
+// paths_mutex_; the tables are replaced under tables_mutex_, which recorded_gain() takes for the
+// player-remote API thread; every other word is an atomic.
 
 #include <atomic>
 #include <cstdint>
@@ -62,6 +63,14 @@ public:
     // count is beyond what a recording can hold.
     unsigned alloc_gain_tables(unsigned entries);
     void free_gain_tables();
+    // The recorded gain of gain-table entry `index` (any thread): whether a table is there, and
+    // the entry when the table holds it.
+    struct GainEntry {
+        bool table = false;
+        bool present = false;
+        float gain_db = 0.0F;
+    };
+    GainEntry recorded_gain(std::size_t index) const;
     unsigned set_file_info(_TmMultiplePlayFileInfo_t* destination, unsigned index) const {
         return files_.info(destination, index);
     }
@@ -140,6 +149,7 @@ private:
     unsigned fill_gain_tables(const std::vector<std::u16string>& projects, bool position_by_count,
                               double& max_power, unsigned& max_position);
     unsigned set_play_hardware(Opener opener, double max_power, unsigned max_position);
+    void put_gain_tables(std::vector<float> gain, std::vector<float> power);
     const std::vector<TmPlayListEntry>& set_list(int kind) const;
 
     // The gain log (play_log.cpp).
@@ -171,6 +181,7 @@ private:
     _TmFileInfo_t info_{};         // written by the openers while idle
     std::atomic<int> kind_{TM_FILE_KIND_PROJECT};
     std::atomic<unsigned> agc_{0};
+    mutable std::mutex tables_mutex_;  // guards replacing the two tables and recorded_gain()
     std::vector<float> gain_table_;
     std::vector<float> power_table_;
     std::atomic<std::int32_t> gain_range_max_{300};
