@@ -95,6 +95,25 @@ unsigned Link::send(unsigned long address, TM_CMD_ID_e cmd, TM_RW_ID_e rw, unsig
     return 0;
 }
 
+int Link::send_api(std::uint32_t address_be, std::uint16_t port, _TmPlayerRemoteCMD_e command, unsigned length,
+                   const void* data) {
+    if (!api_socket_.is_open()) return 0;
+    // Sized for the header and the longest text a reply carries.
+    std::uint8_t datagram[TM_API_HEADER_SIZE + TM_API_MAX_REPLY_TEXT] = {};
+    std::uint32_t stored = 0;
+    if (data != nullptr && length >= 1 && length <= TM_API_MAX_REPLY_TEXT) {
+        std::memcpy(datagram + TM_API_HEADER_SIZE, data, length);
+        stored = length;
+    }
+    const std::uint32_t header[3] = {TM_API_MAGIC, command, stored};
+    std::memcpy(datagram, header, sizeof header);
+    for (int attempt = 0; attempt <= kSendRetries; ++attempt) {
+        if (api_socket_.send_to(address_be, port, datagram, TM_API_HEADER_SIZE + stored).ok()) break;
+        env_.clock->sleep_ms(0);
+    }
+    return 0;
+}
+
 unsigned Link::error_report(unsigned status) {
     const std::uint32_t payload = status;
     return to_host(TM_CMD_ERROR_REPORT, TM_RW_VALUE, sizeof payload, &payload);

@@ -1,14 +1,15 @@
 #pragma once
 // Link: the session's two UDP sockets and everything that travels over them — command packets,
-// acknowledgements, error reports and raw spectrum data to the host, and the receive threads
-// that turn the host's packets into console lines. It owns the host's address and port, the
-// search requester, the connect slot, the keep-alive counter and the kept black-box event
-// request.
+// acknowledgements, error reports and raw spectrum data to the host, the player-remote API's
+// datagrams, and the receive threads that turn the host's packets into console lines and hand
+// the API's requests to its processor. It owns the host's address and port, the search
+// requester, the connect slot, the keep-alive counter and the kept black-box event request.
 //
 // Thread-safety: sending may be done from any thread; each datagram is built in the caller's
 // stack buffer and sent with one sendto. Socket creation and closing take socket_mutex_. The
-// receive loops run on the session's two receive threads. Every other word is an atomic; the
-// black-box event request has its own mutex.
+// receive loops run on the session's two receive threads. The API processor is set once, before
+// the threads start. Every other word is an atomic; the black-box event request has its own
+// mutex.
 
 #include <array>
 #include <atomic>
@@ -20,6 +21,7 @@
 #include "comlib/core/command_queue.hpp"
 #include "comlib/core/host_lines.hpp"
 #include "comlib/core/packet.hpp"
+#include "comlib/core/player_api_wire.hpp"
 #include "comlib/core/session_env.hpp"
 #include "comlib/core/session_state.hpp"
 #include "comlib/core/stop_signal.hpp"
@@ -75,6 +77,25 @@ public:
 
     std::uint32_t host_address() const { return host_address_.load(); }
     std::uint16_t host_port() const { return host_udp_port_.load(); }
+    // The player-remote API's connect names the host's port (its address stays).
+    void set_host_port(std::uint16_t port) { host_udp_port_.store(port); }
+
+    // ---- The player-remote API's datagrams (any thread), sent from the API socket: the text
+    // goes only when 1 <= length <= 999 bytes and there is data, else the datagram says length 0;
+    // nothing is sent while the API socket is closed; a failed send is tried 5 more times. 0.
+    int send_api(std::uint32_t address_be, std::uint16_t port, _TmPlayerRemoteCMD_e command, unsigned length,
+                 const void* data);
+    // A text reply, its characters as UTF-16LE.
+    int reply_api(std::u16string_view text, std::uint32_t address_be, std::uint16_t port,
+                  _TmPlayerRemoteCMD_e command) {
+        return send_api(address_be, port, command, static_cast<unsigned>(text.size() * sizeof(char16_t)), text.data());
+    }
+    // Where the API thread hands each text request: the processor of the instrument's
+    // generation. Set once, before the threads start; without one a request is dropped.
+    using ApiProcessor = std::function<void(const std::u16string& text, std::uint32_t address_be,
+                                            _TmPlayerRemoteCMD_e command)>;
+    void set_api_processor(ApiProcessor processor) { api_processor_ = std::move(processor); }
+    const ApiProcessor& api_processor() const { return api_processor_; }
     std::uint32_t search_requester() const { return search_address_.load(); }
 
     // ---- The connect slot. A remote connect takes it (false when a host is attached or
@@ -103,6 +124,10 @@ public:
     void receive_api();
     // One datagram of the main socket, as the receive thread hands it on.
     void handle_datagram(std::uint8_t* buffer, std::size_t size, std::uint32_t source_be);
+    // One datagram of the API socket: a request under a command other than 0 is answered
+    // "Invalid Cmd"; a text request goes to the processor, its text ending at its NUL or at the
+    // datagram's end, whichever comes first.
+    void handle_api_request(const std::uint8_t* buffer, std::size_t size, std::uint32_t source_be);
     // Turns a received packet into a console line; 0 when `line` is to be queued, 4096 when
     // the packet is refused.
     unsigned translate(std::u16string& line, _TmPacket_t* packet);
@@ -112,7 +137,9 @@ private:
     int open_bound(platform::UdpSocket& socket, std::uint16_t base_port);
     using DatagramHandler = void (Link::*)(std::uint8_t* buffer, std::size_t size, std::uint32_t source_be);
     void receive_loop(platform::UdpSocket& socket, DatagramHandler handle);
-    void handle_api_request(std::uint8_t* buffer, std::size_t size, std::uint32_t source_be);
+    void receive_api_datagram(std::uint8_t* buffer, std::size_t size, std::uint32_t source_be) {
+        handle_api_request(buffer, size, source_be);
+    }
     unsigned send_raw_chunks(const sockaddr_in* destination, const void* data, int length, std::uint32_t cmd,
                              bool pace);
     void keep_black_box_event_request(const std::uint8_t* data, std::size_t size);
@@ -139,6 +166,7 @@ private:
     mutable std::mutex bbr_event_mutex_;
     std::array<std::uint8_t, kBlackBoxEventRequestBytes> bbr_event_request_{};
     std::function<BlackBoxStatusRecord()> black_box_status_;
+    ApiProcessor api_processor_;
 };
 
 }  // namespace comlib

@@ -1,7 +1,8 @@
 // The two receive threads. The main one frames packet-protocol datagrams: the magic, the
 // keep-alive, the true source address; the rest goes to the translation into console lines. The
-// player-remote API thread frames the API's datagrams for its processor.
+// player-remote API thread frames the API's datagrams and hands their text to its processor.
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -9,8 +10,6 @@
 
 namespace comlib {
 namespace {
-constexpr std::uint32_t kApiMagic = 0x057B50B7;
-constexpr std::size_t kApiTextOffset = 12;
 constexpr unsigned kReceiveErrorPauseMs = 10;
 
 std::uint32_t read_u32(const std::uint8_t* bytes, std::size_t offset) {
@@ -55,7 +54,7 @@ void Link::receive_loop(platform::UdpSocket& socket, DatagramHandler handle) {
 
 void Link::receive_main() { receive_loop(udp_socket_, &Link::handle_datagram); }
 
-void Link::receive_api() { receive_loop(api_socket_, &Link::handle_api_request); }
+void Link::receive_api() { receive_loop(api_socket_, &Link::receive_api_datagram); }
 
 void Link::handle_datagram(std::uint8_t* buffer, std::size_t size, std::uint32_t source_be) {
     // Nothing shorter than a header is a packet; the header fields are read only when received.
@@ -75,10 +74,24 @@ void Link::handle_datagram(std::uint8_t* buffer, std::size_t size, std::uint32_t
     }
 }
 
-void Link::handle_api_request(std::uint8_t* buffer, std::size_t size, std::uint32_t) {
-    if (size < kApiTextOffset || read_u32(buffer, 0) != kApiMagic) return;
-    // The API processors (request words, replies) are built with the player-remote API; until
-    // then a framed request is dropped.
+void Link::handle_api_request(const std::uint8_t* buffer, std::size_t size, std::uint32_t source_be) {
+    // A request is at most 2,048 bytes; the header fields are read only when they arrived.
+    size = std::min(size, TM_API_MAX_REQUEST);
+    if (size < TM_API_HEADER_SIZE || read_u32(buffer, 0) != TM_API_MAGIC) return;
+    const auto command = static_cast<_TmPlayerRemoteCMD_e>(read_u32(buffer, 4));
+    if (command != TM_PLAYER_REMOTE_CMD_TEXT) {
+        (void)reply_api(u"Invalid Cmd", source_be, host_udp_port_.load(), command);
+        return;
+    }
+    // The text ends at its NUL, or at the datagram's end when it holds none (an odd last byte is
+    // half a character and is left out).
+    std::u16string text;
+    for (std::size_t at = TM_API_HEADER_SIZE; at + 1 < size; at += 2) {
+        const auto unit = static_cast<char16_t>(buffer[at] | (buffer[at + 1] << 8));
+        if (unit == u'\0') break;
+        text.push_back(unit);
+    }
+    if (api_processor_) api_processor_(text, source_be, TM_PLAYER_REMOTE_CMD_TEXT);
 }
 
 }  // namespace comlib
