@@ -39,6 +39,8 @@ SessionParts::SessionParts(const SessionEnv& environment)
       periodic(env, state, lines, queue, link, drives, engine, player, modes, stop),
       gps(env, state),
       device(env, state, lines, drives, engine, player, gps, [this] { begin_threads(); }),
+      player_api(env, state, queue, link, player,
+                 PlayerApi::DeviceFacts{[this] { return device.device_count(); }, [this] { return device.limits(); }}),
       services{env,    state,     lines,  queue,  link,  drives,   monitor, copier, engine,
                recorder, black_box, events, player, modes, periodic, device,  gps},
       console(services, stop) {
@@ -52,6 +54,9 @@ SessionParts::SessionParts(const SessionEnv& environment)
                                                                            kMaxKeepCount)});
     });
     link.set_black_box_status([this] { return black_box.status_record(); });
+    link.set_api_processor([this](const std::u16string& text, std::uint32_t address_be, _TmPlayerRemoteCMD_e command) {
+        player_api.call(text, address_be, command);
+    });
     (void)engine.allocate_ring();
     queue.clear();
 }
@@ -71,6 +76,9 @@ void SessionParts::begin_threads() {
     bool expected = false;
     if (!g_threads_started.compare_exchange_strong(expected, true)) return;
     stop.clear();
+    // The API thread calls the processor of the instrument's generation, known once the device
+    // was opened.
+    player_api.select_processor(state.second_generation());
     (void)link.open_sockets();  // before the console can run a line that sends
     const bool console_started = console.start();
     const bool status_started = periodic.start_status();

@@ -4,7 +4,7 @@
 // CTamrelComMFC owns one and forwards every member to it.
 //
 // Components depend downward only (docs/coding.md): core ← files ← remote ← storage ← stream ←
-// record, play, blackbox, events ← mode ← notify, device ← console ← session.
+// record, play, blackbox, events ← mode ← notify, device, playerapi ← console ← session.
 //
 // Thread-safety: construction, begin_threads(), terminate_threads(), join_threads() and
 // power_off() are for the host's thread. Each component states its own rules.
@@ -26,6 +26,7 @@
 #include "comlib/mode/mode_controller.hpp"
 #include "comlib/notify/periodic.hpp"
 #include "comlib/play/player.hpp"
+#include "comlib/playerapi/player_api.hpp"
 #include "comlib/record/recorder.hpp"
 #include "comlib/remote/link.hpp"
 #include "comlib/storage/copy_worker.hpp"
@@ -80,6 +81,7 @@ struct SessionParts {
     Periodic periodic;
     GpsPort gps;
     DeviceOpening device;
+    PlayerApi player_api;
     Services services;
     Console console;
 

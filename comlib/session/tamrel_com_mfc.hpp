@@ -22,6 +22,8 @@
 #include "comlib/blackbox/black_box_types.hpp"
 #include "comlib/events/event_types.hpp"
 #include "comlib/core/packet.hpp"
+#include "comlib/core/player_api_wire.hpp"
+#include "comlib/playerapi/api_tables.hpp"
 #include "comlib/core/settings_block.hpp"
 #include "comlib/core/types.hpp"
 #include "comlib/files/file_info.hpp"
@@ -117,6 +119,23 @@ public:
     // Turns a received packet into a console line; 0 when `line` is to be queued, 4096 when the
     // packet is refused.
     unsigned Convert_RemoteCmd2ConsoleCmd(std::u16string& line, _TmPacket_t* packet);
+
+    // ---- Player remote API -------------------------------------------------------------------
+    // The API's main words (7 rows) and sub words (40 rows), laid out like gt_TmCACC.
+    static const _TmAPIMainCmd_t (&gt_TmAPIMainCmd)[TM_API_MAIN_CMD_COUNT];
+    static const _TmAPISubCmd_t (&gt_TmAPISubCmd)[TM_API_SUB_CMD_COUNT];
+    // An API datagram to `address` (network byte order) at `port`: the data only when
+    // 1 <= length <= 999, else length 0; nothing while the API socket is closed. 0.
+    int Sendto_SupportAPI(unsigned long address, unsigned short port, _TmPlayerRemoteCMD_e command, unsigned length,
+                          const void* data);
+    // The text's characters, 2 bytes each, as an API datagram.
+    int TmSendResponseAPI(const std::u16string& text, unsigned long address, unsigned short port,
+                          _TmPlayerRemoteCMD_e command);
+    // Calls the processor of the instrument's generation (selected by BeginThread).
+    void APICmd_FuncPtrCallWrap(const std::u16string& text, unsigned long address, _TmPlayerRemoteCMD_e command);
+    // The first and second generation's processors: answer one request from `address`.
+    void TmAPICmd_Process(const std::u16string& text, unsigned long address, _TmPlayerRemoteCMD_e command);
+    void Tm2APICmd_Process(const std::u16string& text, unsigned long address, _TmPlayerRemoteCMD_e command);
 
     // ---- Streaming engine: the mode controller and the record and preview paths ------------
     // The only way in and out of a mode. action: 0 stop, 1 start, 2 pause, 3 resume (second
