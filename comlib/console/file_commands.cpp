@@ -151,6 +151,9 @@ void cmd_renamedstfile(const Command& c) {
         fail();
         return;
     }
+    // The API's file list follows the rename (after it succeeded: a failed move leaves the list
+    // as it was).
+    s.env.catalogue->rename_listed_file(file_name(source), file_name(destination));
     s.lines.status(u"renamefile:Ok");
     s.drives.update_size();
     s.link.to_host(TM_CMD_RENAMEDSTFILE, TM_RW_ACK);

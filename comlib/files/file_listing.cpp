@@ -6,6 +6,7 @@
 #include "comlib/files/file_time.hpp"
 #include "platform/fs/find_files.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -101,6 +102,19 @@ std::optional<std::u16string> CTmFileManage::listed_folder_name(std::size_t inde
 std::size_t CTmFileManage::listed_file_count() const {
     std::lock_guard lock(lists_mutex_);
     return file_list_.size();
+}
+
+void CTmFileManage::rename_listed_file(std::u16string_view old_name, std::u16string_view new_name) {
+    constexpr std::size_t kRenamedNameUnits = 98;
+    std::lock_guard lock(lists_mutex_);
+    const auto entry = std::find_if(file_list_.begin(), file_list_.end(), [&](const _TmFileInfo_t& record) {
+        return file_info_name(record.ProjectName) == old_name;
+    });
+    if (entry == file_list_.end()) return;
+    _TmFileInfo_t record = *entry;
+    (void)set_file_info_name(record.ProjectName, new_name.substr(0, kRenamedNameUnits));
+    file_list_.erase(entry);
+    file_list_.push_back(record);
 }
 
 std::optional<std::u16string> CTmFileManage::listed_file_name(std::size_t index) const {

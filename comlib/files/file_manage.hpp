@@ -79,6 +79,9 @@ public:
     // project file's, or the set file's).
     std::size_t listed_file_count() const;
     std::optional<std::u16string> listed_file_name(std::size_t index) const;
+    // After a file was renamed: the first file-list entry named `old_name` moves to the end of
+    // the list under `new_name` (at most 98 characters), as the player-remote API lists it.
+    void rename_listed_file(std::u16string_view old_name, std::u16string_view new_name);
 
     // Line 1 of a project file, checked against the catalogue's ranges (project_header.hpp).
     bool parse_project_header(std::uint32_t tag, const std::u16string& path, _TmFileInfo_t& out) const;
