@@ -123,8 +123,10 @@ std::u16string PlayerApi::get_entry(const ApiWords& words, bool second) const {
         const Player::GainEntry entry = player_.recorded_gain(*index);
         if (!entry.table) return kInvalidStatus;
         if (!entry.present || !std::isfinite(entry.gain_db)) return kInvalidParam;
-        // The recorded gain in tenths, rounded half away from zero, plus the play gain.
-        const long recorded = std::lround(static_cast<double>(entry.gain_db) * 10.0);
+        // The recorded gain in tenths, rounded half away from zero, plus the play gain. The
+        // product is taken in float, as the table holds the gain, so that a gain read as 1.15
+        // gives 11.5 tenths and rounds to 12.
+        const long recorded = std::lround(entry.gain_db * 10.0F);
         const std::int64_t level = recorded + state_.settings.get(&_TmSettingBlock_t::PlayGain);
         return platform::format(u"%d (x 0.1dBm)", static_cast<int>(level));
     }

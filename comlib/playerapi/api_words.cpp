@@ -1,7 +1,8 @@
 #include "comlib/playerapi/api_words.hpp"
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <system_error>
 #include <limits>
 #include <string>
 
@@ -49,9 +50,13 @@ std::optional<double> decimal_fraction(std::u16string_view word) {
         if (exponent_digits == 0) return std::nullopt;
     }
     if (i != word.size()) return std::nullopt;
-    const std::string ascii(word.begin(), word.end());  // checked: ASCII only
-    const double value = std::strtod(ascii.c_str(), nullptr);
-    if (!std::isfinite(value)) return std::nullopt;
+    // Checked above: ASCII only. Read without the process's locale, whose decimal point may be a
+    // comma; a leading '+' is not read by from_chars.
+    std::string ascii(word.begin(), word.end());
+    if (ascii.front() == '+') ascii.erase(0, 1);
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    if (error != std::errc() || end != ascii.data() + ascii.size() || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 
