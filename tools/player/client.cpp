@@ -30,6 +30,10 @@ bool PlayerClient::from_instrument(const platform::Datagram& datagram) const {
 platform::Result<Answer> PlayerClient::exchange(std::u16string_view request) {
     auto bytes = encode_request(request);
     if (!bytes) return bytes.status();
+    // A late reply to an earlier request that timed out is dropped now: a reply too long to
+    // carry has no text to tell whose it is.
+    while (socket_.receive(buffer_.data(), buffer_.size(), 0).ok()) {
+    }
     if (Status s = socket_.send_to(address_, api_port_, bytes->data(), bytes->size()); !s) return s;
     const auto deadline = Clock::now() + timeout_;
     while (true) {
