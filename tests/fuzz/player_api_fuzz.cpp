@@ -3,7 +3,8 @@
 // generation. The first input byte picks the session's state: bit 0 the generation, bits 1-2
 // the run status (idle, playing, paused, previewing), bit 3 HD Radio's system mode, bit 4 a
 // connected host. The rest is the datagram. What a request queued is checked and taken off:
-// the API may queue only console command lines.
+// the API may queue only console command lines. No device is opened, so a connect is refused
+// (the accepted connect is covered by the API's play test).
 
 #include <algorithm>
 #include <chrono>
@@ -40,8 +41,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (auto line = parts.queue.take(std::chrono::milliseconds(0))) {
         fuzz::require(find_command_row(split_command_word(*line).word) < TM_CONSOLE_CMD_COUNT);
     }
-    // A connect hands control to the API and names the host's port: undone for the next input.
-    parts.state.api_in_control.store(0);
-    parts.link.reset_host();
     return 0;
 }

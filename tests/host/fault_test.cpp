@@ -248,7 +248,8 @@ TEST_F(HostFaultTest, ADiskThatFillsStopsTheWritingAndLeavesAWholeRecording) {
 // until its capture time is reached and at least 20,000 were sent, cost the recording nothing:
 // the sample file holds exactly the blocks of its N seconds and the project file N gain lines.
 // None of them is acted on (several would stop the recording or change its capture time if they
-// were), and the host still answers a search, console commands and a remote connect.
+// were): those that carry the API's magic and a command other than 0 are only answered "Invalid
+// Cmd" at the host port. The host still answers a search, console commands and a remote connect.
 TEST_F(HostFaultTest, AFloodOfMalformedDatagramsDuringARecordingLosesNoBlock) {
     constexpr unsigned kSeconds = 3;
     constexpr std::size_t kDatagrams = 20'000;
@@ -299,6 +300,9 @@ TEST_F(HostFaultTest, AFloodOfMalformedDatagramsDuringARecordingLosesNoBlock) {
     ASSERT_TRUE(host->wait_for_line("Tm2RecordStop")) << host->output() << host->errors();
     host->write_line("disconnect");
     ASSERT_TRUE(host->wait_for_line("Disconnect:Ok")) << host->output();
+    // The API's "Invalid Cmd" answers to the flood came to the host port, where this peer
+    // listens: read them off, so that the connect's answer finds room in the socket's buffer.
+    remote.drain(200ms);
     // A remote host connects, naming its port.
     const std::uint16_t reply_port = remote.port();
     std::vector<std::uint8_t> port_field(2);

@@ -32,9 +32,11 @@ inline std::vector<std::uint8_t> api_datagram(std::u16string_view text, std::uin
     return bytes;
 }
 
-// The next API datagram on `socket` within `limit`; packets of other protocols are skipped.
+// The next API datagram on `socket` within `limit`; datagrams of other protocols are skipped
+// (and counted in `skipped` when given).
 inline std::optional<ApiReply> receive_api(platform::UdpSocket& socket,
-                                           std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+                                           std::chrono::milliseconds limit = std::chrono::seconds(10),
+                                           std::size_t* skipped = nullptr) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         std::uint8_t buffer[4096];
@@ -42,9 +44,11 @@ inline std::optional<ApiReply> receive_api(platform::UdpSocket& socket,
         auto got = socket.receive(buffer, sizeof buffer, static_cast<int>(std::max<long>(1, left.count())));
         if (!got.ok()) continue;
         std::uint32_t header[3] = {};
-        if (got->size < sizeof header) continue;
-        std::memcpy(header, buffer, sizeof header);
-        if (header[0] != 0x057B50B7) continue;
+        if (got->size >= sizeof header) std::memcpy(header, buffer, sizeof header);
+        if (header[0] != 0x057B50B7) {
+            if (skipped != nullptr) ++*skipped;
+            continue;
+        }
         ApiReply reply{header[1], header[2], {}};
         const std::size_t bytes = std::min<std::size_t>(header[2], got->size - sizeof header);
         reply.text.resize(bytes / 2);

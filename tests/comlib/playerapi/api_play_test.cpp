@@ -27,7 +27,7 @@ protected:
         EXPECT_TRUE(client_.send_to(kLoopback, platform::port_with_offset(comlib::kPlayerApiPort), datagram.data(),
                                     datagram.size())
                         .ok());
-        while (const std::optional<ApiReply> reply = receive_api(client_)) {
+        while (const std::optional<ApiReply> reply = receive_api(client_, 10s, &foreign_)) {
             EXPECT_EQ(reply->command, 0U);
             if (reply->text.starts_with(text + u" ")) return platform::to_utf8(reply->text.substr(text.size() + 1));
         }
@@ -39,20 +39,9 @@ protected:
         return tamrel::test::eventually([&] { return request(text) == expected; }, limit);
     }
 
-    // True when no datagram of the packet protocol reached the client.
-    bool no_packet_arrived() {
-        std::uint8_t buffer[4096];
-        while (true) {
-            auto got = client_.receive(buffer, sizeof buffer, 0);
-            if (!got.ok()) return true;
-            std::uint32_t magic = 0;
-            if (got->size >= 4) std::memcpy(&magic, buffer, 4);
-            if (magic != 0x057B50B7) return false;
-        }
-    }
-
     platform::UdpSocket client_;
     std::uint16_t client_port_ = 0;
+    std::size_t foreign_ = 0;  // datagrams of another protocol the client received
 };
 
 TEST_P(ApiPlayTest, ConnectListOpenPlayPauseResumeStopDisconnect) {
@@ -67,7 +56,11 @@ TEST_P(ApiPlayTest, ConnectListOpenPlayPauseResumeStopDisconnect) {
     ASSERT_EQ(request(u"connect " + port), "Received");
     ASSERT_TRUE(tamrel::test::eventually([&] { return p.state.settings.get(&_TmSettingBlock_t::Connected) == 1; }, 20s));
     EXPECT_EQ(p.state.api_in_control.load(), 1U);
+    // The connect's second line put the board in play: "modechange 0", or "t2sysmode 6".
+    EXPECT_TRUE(tamrel::test::eventually([&] { return p.state.direction.load() == 0; }, 20s));
     if (second_) {
+        EXPECT_TRUE(tamrel::test::eventually(
+            [&] { return p.state.settings.get(&_TmSettingBlock_t::SystemMode) == TM2_SYSMODE_PLAY; }, 20s));
         EXPECT_TRUE(answers(u"get freq_min", "100000 (hz)"));
     }
     EXPECT_EQ(request(u"connect " + port), "Invalid Status");  // already connected
@@ -92,7 +85,7 @@ TEST_P(ApiPlayTest, ConnectListOpenPlayPauseResumeStopDisconnect) {
     ASSERT_TRUE(answers(u"get play_status", "stop"));
 
     // While the API held control the packet protocol said nothing to the host's port.
-    EXPECT_TRUE(no_packet_arrived());
+    EXPECT_EQ(foreign_, 0U);
     ASSERT_EQ(request(u"disconnect"), "Received");
     EXPECT_TRUE(tamrel::test::eventually([&] { return p.state.settings.get(&_TmSettingBlock_t::Connected) == 0; }, 20s));
     EXPECT_EQ(p.state.api_in_control.load(), 0U);

@@ -153,6 +153,7 @@ TEST_F(PlayerApiTest, TheCurrentDirectoryQueuesItsListsAndOpenFileFindsItsFiles)
     write_recording("first", 2);
     std::filesystem::create_directories(root_ / "D/TamrelData/Record/Sub");
     create_file(root_ / "D/TamrelData/Record/vector.bin");
+    create_file(root_ / "D/TamrelData/Record/UPPER.BIN");
     for (const bool second : {false, true}) {
         use_generation(second);
         SCOPED_TRACE(second ? "second generation" : "first generation");
@@ -194,6 +195,9 @@ TEST_F(PlayerApiTest, TheCurrentDirectoryQueuesItsListsAndOpenFileFindsItsFiles)
                             {u"openfile vector.BIN", "Invalid Param"},  // names are the file system's
                             {u"openfile vector.bin", "Received",
                              {"t2sysmode 7", "hdr_openfile " + record + "\\vector.bin"}});
+            // The extension picks HD Radio without regard to case.
+            set(&_TmSettingBlock_t::SystemMode, TM2_SYSMODE_HDRADIO);
+            EXPECT_REQUESTS({u"openfile UPPER.BIN", "Received", {"hdr_openfile " + record + "\\UPPER.BIN"}});
         }
         // Back to no lists for the other generation.
         EXPECT_REQUESTS({u"set current_directory D:\\TamrelData", "Received",
@@ -207,17 +211,19 @@ TEST_F(PlayerApiTest, TheCurrentDirectoryQueuesItsListsAndOpenFileFindsItsFiles)
 TEST_F(PlayerApiTest, RfOutLevelIsTheRecordedGainRoundedPlusThePlayGain) {
     tamrel::sim::control::reset(tamrel::api::DeviceKind::first_generation);
     use_generation(false);
-    set(&_TmSettingBlock_t::PlayFileLength, 3U);
+    set(&_TmSettingBlock_t::PlayFileLength, 4U);
     EXPECT_REQUESTS({u"get rf_out_level 0", "Invalid Status"});  // no gain table yet
-    const std::u16string path = write_recording("gains", 3, {u"1.25", u"-0.75", u"2.0"});
+    const std::u16string path = write_recording("gains", 4, {u"1.25", u"-0.75", u"1.15", u"2.0"});
     CTamrelComMFCTestPeer::run(*session_, u"playfileex " + path);
-    ASSERT_EQ(parts().state.settings.get(&_TmSettingBlock_t::PlayFileLength), 3U);
+    ASSERT_EQ(parts().state.settings.get(&_TmSettingBlock_t::PlayFileLength), 4U);
     const int gain = parts().state.settings.get(&_TmSettingBlock_t::PlayGain);
     auto level = [&](int tenths) { return std::to_string(tenths + gain) + " (x 0.1dBm)"; };
-    // Halves round away from zero; the entry at the file's length is the last second's gain.
+    // Halves round away from zero (1.15 as the table holds it too); the entry at the file's
+    // length is the last second's gain.
     EXPECT_REQUESTS({u"get rf_out_level 0", level(13)}, {u"get rf_out_level 1", level(-8)},
-                    {u"get rf_out_level 2", level(20)}, {u"get rf_out_level 3", level(20)},
-                    {u"get rf_out_level 4", "Invalid Param"}, {u"get rf_out_level -1", "Invalid Param"},
+                    {u"get rf_out_level 2", level(12)}, {u"get rf_out_level 3", level(20)},
+                    {u"get rf_out_level 4", level(20)}, {u"get rf_out_level 5", "Invalid Param"},
+                    {u"get rf_out_level -1", "Invalid Param"},
                     {u"get rf_out_level one", "Invalid Param"});
 }
 
@@ -229,20 +235,17 @@ TEST_F(PlayerApiTest, ConnectChecksItsPortAndTheConnectionBeforeTakingControl) {
     EXPECT_EQ(parts().state.api_in_control.load(), 0U);
     EXPECT_EQ(parts().link.host_port(), platform::port_with_offset(comlib::kHostPort));
 
-    // Refused while a host is connected (and, before that, while no board was found): the reply
-    // goes to the port the request named.
+    // Refused while no board was found (no device was opened here; a connected host's refusal is
+    // in the API play test): the reply goes to the port the request named.
     platform::UdpSocket requester;
     ASSERT_TRUE(requester.open().ok());
     ASSERT_TRUE(requester.bind("127.0.0.1", 0).ok());
     const std::uint16_t port = requester.local_port().value();
     const std::u16string connect = u"connect " + platform::from_utf8(std::to_string(port));
-    for (const unsigned connected : {0U, 1U}) {
-        set(&_TmSettingBlock_t::Connected, connected);
-        session_->TmAPICmd_Process(connect, kLoopback, TM_PLAYER_REMOTE_CMD_TEXT);
-        const std::optional<ApiReply> reply = receive_api(requester);
-        ASSERT_TRUE(reply.has_value());
-        EXPECT_EQ(platform::to_utf8(reply->text), platform::to_utf8(connect) + " Invalid Status");
-    }
+    session_->TmAPICmd_Process(connect, kLoopback, TM_PLAYER_REMOTE_CMD_TEXT);
+    const std::optional<ApiReply> reply = receive_api(requester);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(platform::to_utf8(reply->text), platform::to_utf8(connect) + " Invalid Status");
     EXPECT_TRUE(queued().empty());
     EXPECT_EQ(parts().state.api_in_control.load(), 0U);
     EXPECT_EQ(parts().link.host_port(), platform::port_with_offset(comlib::kHostPort));
@@ -325,6 +328,25 @@ TEST_F(PlayerApiTest, SendCarriesAtMost999BytesOfText) {
     const std::optional<ApiReply> reply = receive_api(*host_);
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->text, u"kept");
+}
+
+TEST_F(PlayerApiTest, ARenamedRecordingMovesToTheEndOfTheListUnderItsNewName) {
+    use_generation(false);
+    write_recording("first", 1);
+    write_recording("second", 1);
+    EXPECT_EQ(ask(u"set current_directory D:\\TamrelData\\Record"), "Received");
+    for (const std::string& line : queued()) CTamrelComMFCTestPeer::run(*session_, platform::from_utf8(line));
+    EXPECT_REQUESTS({u"get filename 0", "first.wpj"}, {u"get filename 1", "second.wpj"});
+    const std::u16string folder = u"D:\\TamrelData\\Record\\";
+    const std::u16string long_name(120, u'n');
+    CTamrelComMFCTestPeer::run(*session_, u"renamesrcfile " + folder + u"first.wpj");
+    CTamrelComMFCTestPeer::run(*session_, u"renamedstfile " + folder + long_name);
+    EXPECT_REQUESTS({u"get file_count", "2"}, {u"get filename 0", "second.wpj"},
+                    {u"get filename 1", std::string(98, 'n')});
+    // A rename that fails leaves the list as it was.
+    CTamrelComMFCTestPeer::run(*session_, u"renamesrcfile " + folder + u"missing.wpj");
+    CTamrelComMFCTestPeer::run(*session_, u"renamedstfile " + folder + u"other.wpj");
+    EXPECT_REQUESTS({u"get filename 0", "second.wpj"}, {u"get filename 1", std::string(98, 'n')});
 }
 
 TEST_F(PlayerApiTest, TheListsReadByTheApiAreNeverSeenHalfRebuilt) {
