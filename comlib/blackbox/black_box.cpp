@@ -300,7 +300,7 @@ unsigned BlackBox::start(const BoardPort& board) {
     header_ = apply_capture_header(board, state_, engine_.figures);
     write_header(ring_.recording());
 
-    source_.gps_accept.store(1);
+    source_.accept_gps(true);
     // A trigger latched before the start is not this recording's: the input is rearmed.
     (void)env_.device->SetTriggerInLevel(0);
     state_.trigger_flag.store(0);

@@ -24,11 +24,14 @@ class CRfAtten;
 class CALT_PCI_QSYS;
 class CAD9789;
 class CTmFileManage;
+class CSRL_Comm;
 namespace platform {
 class DriveTable;
 }
 
 namespace comlib {
+
+class GpsSentences;
 
 // Where the sockets bind and which sources they hear.
 class NetSettings {
@@ -70,9 +73,13 @@ struct SessionEnv {
     const NetSettings* net;
     const Clock* clock;
     const RescanCommand* rescan;
+    // The GPS receiver of the process (the first generation's serial port, the accumulator and
+    // the parser) and the store of its sentences, which the capture modes take from.
+    CSRL_Comm* gps_receiver = nullptr;
+    GpsSentences* gps_sentences = nullptr;
 
     // The process-wide objects: the device library, the process's drive table, file catalogue,
-    // network settings, clock and rescan command.
+    // network settings, clock, rescan command and GPS receiver.
     static const SessionEnv& process();
 };
 

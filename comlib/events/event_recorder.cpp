@@ -530,7 +530,7 @@ unsigned EventRecorder::start(const BoardPort& board) {
     header_ = apply_capture_header(board, state_, engine_.figures);
     write_header();
 
-    source_.gps_accept.store(1);
+    source_.accept_gps(true);
     // A trigger latched before the start is not this recording's: the input is rearmed.
     rearm_trigger();
     run_record_time_ = record_time;

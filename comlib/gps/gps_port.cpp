@@ -1,58 +1,62 @@
-// Opening and closing the GPS receiver: the serial port COM5 of a first-generation instrument, or
-// the board's GPS interface of a second-generation one. Sentences are read and parsed by the GPS
-// reader, which arrives with GPS support; opening only takes the receiver into use.
-
-#include <cstdio>
-#include <vector>
+// Opening and closing the GPS receiver, and the second generation's GPS thread.
+//
+// Compared with the receiver's first design: a second Tm2GPSOpen while the GPS thread runs
+// starts no second thread; CloseSerial releases the port and waits for the reader, so a later
+// OpenSerial opens it again.
 
 #include "comlib/gps/gps_port.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "comlib/gps/srl_comm.hpp"
 #include "platform/serial/serial_devices.hpp"
 #include "tamrelapi/alt_pci_qsys.hpp"
 
 namespace comlib {
-namespace {
-constexpr unsigned kGpsChunkBytes = 50'000;
-}  // namespace
 
 int GpsPort::open_serial() {
     if (state_.settings.get(&_TmSettingBlock_t::GPS) == 1) return 0;
-    auto port = std::make_unique<platform::SerialPort>();
-    platform::SerialConfig config;  // 9600 baud, no parity, 8 data bits, 1 stop bit, no handshake
-    if (!port->open(platform::serial_device_path("COM5")).ok() || !port->configure(config).ok()) {
-        std::fputs("\nGPS Port Fail", stdout);
-        std::fflush(stdout);
-        state_.settings.set(&_TmSettingBlock_t::GPS, 0);
-        return 1;
-    }
-    (void)port->purge(platform::PurgeWhat::both);
-    (void)port->set_dtr(true);  // pseudo-terminals have no modem lines
-    port_ = std::move(port);
-    run_.store(1);
-    state_.settings.set(&_TmSettingBlock_t::GPS, 1);
-    return 0;
+    const bool opened = env_.gps_receiver != nullptr && env_.gps_receiver->open(platform::serial_device_path("COM5"));
+    state_.settings.set(&_TmSettingBlock_t::GPS, opened ? 1U : 0U);
+    return opened ? 0 : 1;
 }
 
 int GpsPort::close_serial() {
-    if (state_.settings.get(&_TmSettingBlock_t::GPS) == 1 && run_.load() == 1 && port_) {
-        run_.store(0);
-        (void)port_->set_dtr(false);
-        (void)port_->purge(platform::PurgeWhat::both);
-        port_->close();
+    if (state_.settings.get(&_TmSettingBlock_t::GPS) == 1 && env_.gps_receiver != nullptr &&
+        env_.gps_receiver->running()) {
+        env_.gps_receiver->close();
     }
     state_.settings.set(&_TmSettingBlock_t::GPS, 0);
     return 1;
 }
 
 int GpsPort::open_board_gps() {
+    if (board_thread_.joinable()) return 0;  // one GPS thread at most
     unsigned count = 0;
-    if (env_.board_gps->String_Recevie_From_GPS_RxCount(count) != 0 || count == 0) return 1;
+    (void)env_.board_gps->String_Recevie_From_GPS_RxCount(count);
+    if (count == 0) return 1;
     state_.settings.set(&_TmSettingBlock_t::GPS, 1);
-    // What arrived before anyone listened is taken off the board; the GPS reader parses it once
-    // GPS support exists.
-    std::vector<unsigned char> accumulator(std::min(count, kGpsChunkBytes));
-    (void)env_.board_gps->String_Recevie_From_GPS_Data(accumulator.data(),
-                                                      static_cast<unsigned>(accumulator.size()));
-    return 0;
+    (void)take_board_text();
+    board_thread_ = platform::Thread::start_or_empty("tm-gps-board", [this] { poll_board(); });
+    return board_thread_.joinable() ? 0 : 1;
+}
+
+unsigned GpsPort::take_board_text() {
+    unsigned count = 0;
+    (void)env_.board_gps->String_Recevie_From_GPS_RxCount(count);
+    if (count == 0) return 0;
+    std::vector<unsigned char> bytes(std::min(count, kChunkBytes));
+    (void)env_.board_gps->String_Recevie_From_GPS_Data(bytes.data(), static_cast<unsigned>(bytes.size()));
+    if (env_.gps_receiver != nullptr) env_.gps_receiver->take_bytes(bytes.data(), bytes.size());
+    return static_cast<unsigned>(bytes.size());
+}
+
+void GpsPort::poll_board() {
+    while (!stop_.requested()) {
+        const bool arrived = take_board_text() != 0;
+        (void)stop_.idle_for(arrived ? kBusyPollMs : kIdlePollMs);
+    }
 }
 
 }  // namespace comlib

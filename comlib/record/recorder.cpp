@@ -115,7 +115,7 @@ unsigned Recorder::start_record(const BoardPort& board) {
     (void)project_file_.write(apply_capture_header(board, state_, engine_.figures).line(sample_name));
     (void)project_file_.flush();
 
-    source_.gps_accept.store(1);
+    source_.accept_gps(true);
     const unsigned started = board.start_capture([&] { return launch(board, TM_MODE_RECORD); });
     if (started != 0) {
         // The board did not start: no recording, and no files that look like one.
@@ -132,7 +132,7 @@ unsigned Recorder::start_record(const BoardPort& board) {
 unsigned Recorder::start_preview(const BoardPort& board, TmMode_e mode) {
     if (!engine_.has_ring()) return status::kRefused;  // said once, when allocation failed
     const bool full_band = mode == TM_MODE_FULL_BAND_PREVIEW;
-    if (!full_band) source_.gps_accept.store(1);
+    if (!full_band) source_.accept_gps(true);
     engine_.fill_ring();
     board.confirm_capture_rate(state_, engine_.figures, board.apply_capture_rate(state_, engine_.figures));
     if (full_band) engine_.preview.start_full_band();
@@ -146,7 +146,7 @@ unsigned Recorder::start_preview(const BoardPort& board, TmMode_e mode) {
 }
 
 void Recorder::stop_capture(const BoardPort& board) {
-    source_.gps_accept.store(0);
+    source_.accept_gps(false);
     board.stop_capture();
     engine_.queue().clear();
 }

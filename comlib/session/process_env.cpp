@@ -4,6 +4,7 @@
 
 #include "comlib/core/session_env.hpp"
 #include "comlib/files/file_manage.hpp"
+#include "comlib/gps/srl_comm.hpp"
 #include "platform/fs/drive_table.hpp"
 #include "platform/net/net_settings.hpp"
 #include "platform/net/source_filter.hpp"
@@ -44,7 +45,8 @@ const SessionEnv& SessionEnv::process() {
     static const ProcessNetSettings net;
     static const ProcessClock clock;
     static const SessionEnv env{&device,  &gc_PLXIO,          &gc_RfDC, &gc_RfAtten, &gc_AltPciQSys, &gc_AD9789,
-                                &platform::process_drives(), &tm_file_manage(), &net, &clock, &process_rescan()};
+                                &platform::process_drives(), &tm_file_manage(), &net, &clock, &process_rescan(),
+                                &srl_comm(), &srl_comm().sentences()};
     return env;
 }
 

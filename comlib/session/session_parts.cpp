@@ -37,7 +37,7 @@ SessionParts::SessionParts(const SessionEnv& environment)
       player(env, state, lines, link, engine),
       modes(state, lines, link, drives, engine, recorder, black_box, events, player),
       periodic(env, state, lines, queue, link, drives, engine, player, modes, stop),
-      gps(env, state),
+      gps(env, state, stop),
       device(env, state, lines, drives, engine, player, gps, [this] { begin_threads(); }),
       player_api(env, state, queue, link, player,
                  PlayerApi::DeviceFacts{[this] { return device.device_count(); }, [this] { return device.limits(); }}),
@@ -97,8 +97,10 @@ void SessionParts::terminate_threads() {
     queue.wake();
     // The data threads end on their own once their run flag is clear; the mode stays as it was.
     engine.signal_stop();
-    // 2. The GPS receiver's port and the copy thread (its unfinished copy is removed).
+    // 2. The GPS receiver's port (its reader is joined), the second generation's GPS thread
+    // (it ends at the stop) and the copy thread (its unfinished copy is removed).
     gps.close_serial();
+    (void)gps.wait_thread(kThreadWaitMs);
     copier.cancel();
     // 3. Closing the main socket ends the blocking receive.
     link.close_main_socket();
@@ -119,6 +121,7 @@ void SessionParts::join_threads() {
     periodic.join();
     console.join();
     copier.join();
+    gps.join();
     // Last the data threads: with the console and the watchdog gone no controller call can be
     // joining them at the same time.
     engine.join();

@@ -28,7 +28,7 @@ void CaptureSource::begin(const BoardPort& board, TmMode_e mode) {
 }
 
 void CaptureSource::abandon_start(const BoardPort& board) {
-    gps_accept.store(0);
+    accept_gps(false);
     (void)engine_.stop();  // threads hung in a transfer keep the engine from launching again
     (void)board.stop();
     state_.mode.store(TM_MODE_INIT);
@@ -47,9 +47,9 @@ void CaptureSource::note_fifo_overflows() {
 }
 
 std::u16string CaptureSource::take_newest_gps_sentence() {
-    // The GPS receiver hands its newest sentence to a recording while the accept flag is set;
-    // the receiver itself is not built yet, so no sentence ever arrives.
-    return {};
+    std::u16string sentence;
+    if (env_.gps_sentences != nullptr) (void)env_.gps_sentences->take_newest(sentence);
+    return sentence;
 }
 
 void CaptureSource::queue_full() {

@@ -21,6 +21,7 @@
 #include "comlib/core/session_env.hpp"
 #include "comlib/core/session_state.hpp"
 #include "comlib/stream/engine.hpp"
+#include "comlib/core/gps_sentences.hpp"
 #include "comlib/stream/gps_line_queue.hpp"
 
 namespace comlib {
@@ -51,8 +52,11 @@ public:
 
     // Sentences for the pop side, one per second of samples.
     GpsLineQueue& gps_lines() { return gps_lines_; }
-    // The GPS receiver hands sentences to a recording or preview while this is set.
-    std::atomic<unsigned> gps_accept{0};
+    // The GPS receiver's sentences are wanted (a capture starts: the store's queue is emptied
+    // of what came before) or not (its stop).
+    void accept_gps(bool accept) {
+        if (env_.gps_sentences != nullptr) env_.gps_sentences->set_accept(accept);
+    }
 
 private:
     // The newest sentence of the GPS receiver, emptied by the call; empty when none arrived.
