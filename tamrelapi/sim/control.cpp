@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "tamrelapi/sim/board_registers.hpp"
 #include "tamrelapi/sim/instrument.hpp"
@@ -121,6 +122,19 @@ void clear_calls() { instrument().calls().clear(); }
 std::size_t feed_gps_text(std::string_view bytes) { return instrument().gps_text().feed(bytes); }
 std::size_t gps_text_waiting() { return instrument().gps_text().waiting(); }
 std::uint64_t gps_text_dropped() { return instrument().gps_text().dropped(); }
+
+Status set_gps_source(const GpsSource& source) {
+    auto feed = make_gps_feed(source);
+    if (!feed) return feed.status();
+    instrument().gps_receiver().set_feed(std::move(*feed));
+    return {};
+}
+
+GpsSource gps_source() { return instrument().gps_receiver().source(); }
+
+void set_gps_time(std::optional<std::chrono::system_clock::time_point> when) {
+    instrument().gps_receiver().set_time(when);
+}
 
 void set_capture_content(CaptureContent content) { instrument().capture().set_content(content); }
 CaptureContent capture_content() { return instrument().capture().content(); }

@@ -8,6 +8,7 @@
 // Thread-safety: every function may be called from any thread while the session calls the
 // device library; each takes effect atomically for the value it changes.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "tamrelapi/sim/capture_content.hpp"
 #include "tamrelapi/sim/capture_settings.hpp"
 #include "tamrelapi/sim/capture_source.hpp"
+#include "tamrelapi/sim/gps_source.hpp"
 #include "tamrelapi/sim/identity.hpp"
 #include "tamrelapi/sim/outputs.hpp"
 #include "tamrelapi/sim/play_settings.hpp"
@@ -92,6 +94,23 @@ void clear_calls();
 std::size_t feed_gps_text(std::string_view bytes);
 std::size_t gps_text_waiting();
 std::uint64_t gps_text_dropped();
+
+// The board's GPS receiver (gps_receiver.hpp): what it sends into that FIFO. It delivers when the
+// session calls String_Recevie_From_GPS_RxCount or _Data: the sentences of each whole second
+// since its last delivery, at most the latest 10; the first delivery after a reset or a change
+// of source, the current second's. gps_text_waiting() does not make it deliver.
+//   GpsSource::generated()    a $GPRMC and a $GPGGA per second at platform::nmea::kDefaultPosition
+//   GpsSource::off()          nothing; a test that feeds exact bytes switches the receiver off
+//   GpsSource::file(path)     the NMEA log at `path`, one RMC's worth of lines per second, looping
+// A reset returns to the source TAMREL_SIM_GPS chooses (generated when it is unset) and to the
+// system clock. set_gps_source reads a log at once and refuses one that cannot be read (the
+// source is then unchanged); any other source it accepts. The replay starts at the log's start.
+using sim::GpsSource;
+platform::Status set_gps_source(const GpsSource& source);
+GpsSource gps_source();
+// The receiver's clock: fixed at `when` (move it by calling again) or, with std::nullopt, UTC by
+// the system clock. Lets a test step through seconds without waiting for them.
+void set_gps_time(std::optional<std::chrono::system_clock::time_point> when);
 
 // The capture source (capture_source.hpp): what the capture DMA delivers. A reset stops it and
 // restores the defaults below; the pacing returns to the configured one.

@@ -24,6 +24,7 @@ void Instrument::reset(const api::DeviceConfig& config) {
     readings_.set(default_readings(config.kind));
     outputs_.set(Outputs{});
     gps_text_.clear();
+    gps_receiver_.reset(environment_gps_feed());
     transfer_.set(TransferSettings{});
     capture_.reset(config.pacing, config.seed);
     play_settings_.set(PlaySettings{});

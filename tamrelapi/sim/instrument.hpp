@@ -11,6 +11,7 @@
 //   Readings        capture gain, trigger input latch, DMA speed, FIFO level
 //   Outputs         power-off LED, image loaded, captured-gain compensation applied
 //   GpsText         GPS bytes received and not yet handed over (second generation)
+//   GpsReceiver     what the GPS receiver sends into GpsText: generated, replayed or nothing
 //   TransferSettings capture bandwidth, record I/Q rate, system mode, DMA direction
 //   CaptureSource   the samples the receiver produces, the board FIFO, the block reads
 //   PlaySettings    play bandwidth, rates, centre frequencies, gains and spectral inversion
@@ -25,8 +26,9 @@
 // Presence whether the call may act. Only then does it act and write its out-parameters.
 //
 // Thread-safety: every operation and every member may be called from any thread at once; each
-// model guards itself, and no lock is held while another model is called, so nothing can
-// deadlock and every call returns in bounded time. reset() while other threads call the
+// model guards itself, and no lock is held while another model is called (but for the GPS
+// receiver's, held while it feeds GpsText, which calls nothing), so nothing can deadlock and
+// every call returns in bounded time. reset() while other threads call the
 // instrument is safe but not atomic: a concurrent call may see some models already fresh.
 
 #include <string>
@@ -40,6 +42,7 @@
 #include "tamrelapi/sim/capture_settings.hpp"
 #include "tamrelapi/sim/capture_source.hpp"
 #include "tamrelapi/sim/faults.hpp"
+#include "tamrelapi/sim/gps_receiver.hpp"
 #include "tamrelapi/sim/gps_text.hpp"
 #include "tamrelapi/sim/guarded.hpp"
 #include "tamrelapi/sim/identity.hpp"
@@ -60,7 +63,8 @@ public:
     explicit Instrument(const api::DeviceConfig& config);
 
     // A fresh board of the configured kind: closed, default identification, calibration and
-    // readings, registers at their power-on values, no faults, an empty call log.
+    // readings, registers at their power-on values, no faults, an empty call log, no GPS text
+    // waiting and the GPS receiver TAMREL_SIM_GPS chooses (gps_source.hpp) on the system clock.
     void reset(const api::DeviceConfig& config);
     api::DeviceConfig config() const { return config_.get(); }
     // Applies the TAMREL_SIM_* identification variables (identity_environment.hpp) over the
@@ -76,6 +80,7 @@ public:
     Guarded<Readings>& readings() { return readings_; }
     Guarded<Outputs>& outputs() { return outputs_; }
     GpsText& gps_text() { return gps_text_; }
+    GpsReceiver& gps_receiver() { return gps_receiver_; }
     Guarded<TransferSettings>& transfer() { return transfer_; }
     CaptureSource& capture() { return capture_; }
     Guarded<PlaySettings>& play_settings() { return play_settings_; }
@@ -254,6 +259,7 @@ private:
     Guarded<Readings> readings_;
     Guarded<Outputs> outputs_;
     GpsText gps_text_;
+    GpsReceiver gps_receiver_;
     Guarded<TransferSettings> transfer_;
     CaptureSource capture_;
     Guarded<PlaySettings> play_settings_;

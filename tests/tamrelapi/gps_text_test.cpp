@@ -62,11 +62,13 @@ TEST(GpsTextModel, BytesBeyondTheBoundAreDroppedAndCountedUntilRoomIsMade) {
     EXPECT_EQ(fifo.dropped(), 0U);
 }
 
+// The receiver is off, so the board holds exactly the bytes a test feeds.
 class GpsText : public SimTest {
 protected:
     void SetUp() override {
         SimTest::SetUp();
         open_fresh(DeviceKind::second_generation);
+        ASSERT_TRUE(sim::control::set_gps_source(sim::GpsSource::off()).ok());
         buffer_.fill('x');
     }
     unsigned rx_count() {

@@ -184,6 +184,8 @@ TEST_F(Concurrency, OpenCloseAndResetRaceWithCallsWithoutHarm) {
 
 TEST_F(Concurrency, GpsTextFedWhileTheSessionReadsArrivesWholeAndInOrder) {
     ASSERT_EQ(CTamrelAPI{}.Tm2Open(0), 0U);
+    // The receiver off: the board holds only what is fed here.
+    ASSERT_TRUE(sim::control::set_gps_source(sim::GpsSource::off()).ok());
     // Well below the board's bound, so nothing may be dropped.
     constexpr std::size_t kChunks = 2000;
     constexpr std::size_t kChunkBytes = 61;  // not a divisor of the 251-byte pattern
