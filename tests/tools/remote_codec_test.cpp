@@ -161,7 +161,7 @@ TEST(RemoteCodec, DescribesTheInstrumentsReports) {
     drive = concat(drive, {100, 0, 0, 0, 60, 0, 0, 0, 40, 0, 0, 0});
     const Case cases[] = {
         {concat(header(13, 138, 16), utf16(u"$GAIN,1\r\n")), "[13/138] gain $GAIN,1"},
-        {concat(header(14, 142, 4), utf16(u"$G")), "[14/142] gps $G"},
+        {concat(header(14, 142, 4), utf16(u"$G")), "[14/142] gps $G (not decoded: not an RMC sentence)"},
         {concat(header(13, 145, 2), utf16(u"7")), "[13/145] elapsed 7"},
         {concat(header(16, 149, 6), utf16(u"Cap")), "[16/149] recording Cap"},
         {drive, "[43/4] drive total 100 GB free 60 GB used 40 GB"},

@@ -6,6 +6,7 @@
 #include "platform/text/utf.hpp"
 #include "tools/remote/bbr_records.hpp"
 #include "tools/remote/evt_records.hpp"
+#include "tools/remote/nmea_decode.hpp"
 #include "tools/remote/records.hpp"
 
 namespace tamrel::remote {
@@ -16,6 +17,16 @@ std::string payload_text(const Packet& packet) {
     std::string text = platform::to_utf8(read_text(packet));
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
+}
+
+// A GPS sentence (live or from a recording's log): `word`, the decoded fix and the sentence as it
+// arrived, or the sentence with why it was not decoded. An empty payload (no sentence arrived
+// yet) is the word alone; a payload cut short is not decoded, its fields may be cut.
+std::string gps_text(const std::string& word, const Packet& packet) {
+    const std::string sentence = payload_text(packet);
+    if (sentence.empty()) return word;
+    if (packet.truncated()) return word + " " + sentence + " (not decoded: cut short)";
+    return word + " " + describe_gps_sentence(sentence);
 }
 
 std::string kind_word(std::uint32_t kind) {
@@ -65,9 +76,9 @@ std::string body(const Packet& p) {
     }
     switch (p.kind) {
         case TM_RW_GAIN_LINE: return "gain " + payload_text(p);
-        case TM_RW_GPS_LINE: return "gps " + payload_text(p);
+        case TM_RW_GPS_LINE: return gps_text("gps", p);
         case TM_RW_LOG_GAIN_LINE: return "log gain " + payload_text(p);
-        case TM_RW_LOG_GPS_LINE: return "log gps " + payload_text(p);
+        case TM_RW_LOG_GPS_LINE: return gps_text("log gps", p);
         case TM_RW_GRAPH_TIME: return "elapsed " + payload_text(p);
         case TM_RW_FILE_NAME: return "recording " + payload_text(p);
         case TM_RW_GAIN:

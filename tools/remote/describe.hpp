@@ -1,8 +1,8 @@
 #pragma once
 // One line of text for every packet the instrument sends: "[cmd/kind] " followed by what the
-// payload means (gain and GPS lines, elapsed seconds, drive sizes, error reports, listing
-// records, acknowledgements, the black-box recorder's notices, the full-band sweep's steps, raw
-// data as a summary).
+// payload means (gain lines, GPS sentences with their decoded fix, elapsed seconds, drive sizes,
+// error reports, listing records, acknowledgements, the black-box recorder's notices, the
+// full-band sweep's steps, raw data as a summary).
 //
 // Thread-safety: a free function; safe from any thread.
 
