@@ -24,7 +24,8 @@ std::string host_usage() {
            "  --bind ADDR           local IPv4 address the UDP sockets bind to (default any)\n"
            "  --allow NETS          take packets only from these sources: a.b.c.d or a.b.c.d/n,\n"
            "                        comma-separated, repeatable (default: from any source)\n"
-           "  --gps-tty PATH        serial device of the GPS receiver\n"
+           "  --gps-tty PATH        serial device of the GPS receiver (first generation), e.g. the\n"
+           "                        pseudo-terminal of 'tamrel-nmea --pty' (docs/nmea-tool.md)\n"
            "  --rescan-command CMD  what 'rescandisk' runs to make the system look for disks again:\n"
            "                        a program and its arguments separated by blanks, run without a\n"
            "                        shell, stopped after 60 s (default: none; 'rescandisk' says so)\n"
@@ -59,7 +60,10 @@ std::string host_usage() {
            "board's identification can be changed with TAMREL_SIM_FPGA_VERSION,\n"
            "TAMREL_SIM_PUMP_FPGA_VERSION, TAMREL_SIM_DSP_NIOS_VERSION (a.b.c.d),\n"
            "TAMREL_SIM_PCB_VERSION (a number) and TAMREL_SIM_SERIAL (up to 10 characters);\n"
-           "e.g. TAMREL_SIM_PUMP_FPGA_VERSION=2.1.0.0 gives a board whose pump flash needs an update.\n";
+           "e.g. TAMREL_SIM_PUMP_FPGA_VERSION=2.1.0.0 gives a board whose pump flash needs an update.\n"
+           "TAMREL_SIM_GPS chooses what the simulated sim2 board's GPS receiver sends: unset, an RMC\n"
+           "and a GGA sentence per second at a fixed position; 'off', nothing; a file path, that NMEA\n"
+           "log replayed one second per second (tamrel-nmea --seconds N -o FILE writes one).\n";
 }
 
 platform::Result<HostOptions> parse_host_options(const std::vector<std::string>& args) {

@@ -35,10 +35,12 @@ struct ReceivedPacket {
 class RecordTest : public SessionTest {
 protected:
     // Opens an instrument of `kind` whose capture source delivers the counter as fast as it is
-    // read, and connects the host.
-    void open_connected(tamrel::api::DeviceKind kind) {
+    // read, and connects the host. The second generation's board sends GPS text only with
+    // `board_gps`.
+    void open_connected(tamrel::api::DeviceKind kind, bool board_gps = false) {
         namespace control = tamrel::sim::control;
         control::reset(kind);
+        ASSERT_TRUE(control::set_gps_source(board_gps ? tamrel::sim::GpsSource::generated() : tamrel::sim::GpsSource::off()).ok());
         control::set_capture_content(tamrel::sim::CaptureContent::counter);
         ASSERT_TRUE(control::set_capture_pacing(tamrel::api::CapturePacing{true, 1.0}).ok());
         ASSERT_EQ(session_->TmOpenDevice(), 0U);

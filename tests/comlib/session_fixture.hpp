@@ -106,6 +106,8 @@ protected:
         ASSERT_TRUE(comlib::set_port_offset(offset_).ok());
         ASSERT_TRUE(platform::set_bind_address("127.0.0.1").ok());
         tamrel::sim::control::reset(tamrel::api::DeviceKind::second_generation);
+        // The board has received no GPS text unless a test asks for its receiver.
+        ASSERT_TRUE(tamrel::sim::control::set_gps_source(tamrel::sim::GpsSource::off()).ok());
         // No GPS receiver on the test machine's serial port: opening it fails predictably.
         platform::set_serial_device_path("COM5", (root_ / "no-such-tty").string());
         session_ = std::make_unique<CTamrelComMFC>();
