@@ -1,5 +1,7 @@
 #include "tools/remote/nmea_decode.hpp"
 
+#include "platform/nmea/nmea_checksum.hpp"
+
 #include <vector>
 
 namespace tamrel::remote {
@@ -115,13 +117,6 @@ std::optional<std::uint64_t> parse_speed(std::string_view field) {
     return (value * 20 + scale) / (2 * scale);
 }
 
-// The XOR of every character between '$' and '*'.
-std::uint8_t checksum_of(std::string_view body) {
-    std::uint8_t sum = 0;
-    for (const char c : body) sum ^= static_cast<std::uint8_t>(c);
-    return sum;
-}
-
 std::optional<std::uint8_t> hex_digit(char c) {
     if (is_digit(c)) return static_cast<std::uint8_t>(c - '0');
     if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
@@ -178,7 +173,7 @@ platform::Result<RmcFix> decode_rmc(std::string_view sentence) {
         if (sum.size() != 2) return refused("bad checksum");
         const auto high = hex_digit(sum[0]);
         const auto low = hex_digit(sum[1]);
-        if (!high || !low || ((*high << 4) | *low) != checksum_of(body)) return refused("bad checksum");
+        if (!high || !low || ((*high << 4) | *low) != platform::nmea::checksum(body)) return refused("bad checksum");
     }
     const std::vector<std::string_view> fields = split_fields(body);
     if (!is_rmc_type(fields[0])) return refused("not an RMC sentence");
