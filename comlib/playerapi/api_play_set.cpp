@@ -87,18 +87,17 @@ std::u16string PlayerApi::set(std::u16string_view text, const ApiWords& words, b
         if (sub != ApiSub::set_freq && sub != ApiSub::set_play_section && sub != ApiSub::set_sample_rate) {
             return kInvalidCmd;
         }
-        return set_value(words, second);
+        return set_value(*sub, words, second);
     }
     if (words.count == 3 || directory) {
         const std::optional<ApiSub> sub = find_api_sub(words.sub(), ApiSubGroup::set);
         if (!sub) return kInvalidCmd;
-        return *sub == ApiSub::set_current_directory ? set_directory(text, words, second) : set_value(words, second);
+        return *sub == ApiSub::set_current_directory ? set_directory(text, words, second) : set_value(*sub, words, second);
     }
     return kInvalidParam;
 }
 
-std::u16string PlayerApi::set_value(const ApiWords& words, bool second) {
-    const ApiSub sub = *find_api_sub(words.sub(), ApiSubGroup::set);
+std::u16string PlayerApi::set_value(ApiSub sub, const ApiWords& words, bool second) {
     const bool in_hd_radio = hd_radio_mode(second);
     const bool four_words = words.count == 4;  // a unit, or a section's second end
     // A frequency or rate: with its unit, or a whole number (the second generation's frequency

@@ -30,6 +30,7 @@
 #include "comlib/core/session_state.hpp"
 #include "comlib/core/types.hpp"
 #include "comlib/play/player.hpp"
+#include "comlib/playerapi/api_tables.hpp"
 #include "comlib/playerapi/api_words.hpp"
 #include "comlib/remote/link.hpp"
 
@@ -76,7 +77,7 @@ private:
     std::u16string open_file(std::u16string_view text, const ApiWords& words, bool second);
     std::u16string play(const ApiWords& words, bool second);
     std::u16string set(std::u16string_view text, const ApiWords& words, bool second);
-    std::u16string set_value(const ApiWords& words, bool second);
+    std::u16string set_value(ApiSub sub, const ApiWords& words, bool second);
     std::u16string set_directory(std::u16string_view text, const ApiWords& words, bool second);
     std::u16string get(const ApiWords& words, bool second) const;
     std::u16string get_value(const ApiWords& words, bool second) const;
