@@ -7,7 +7,6 @@
 #include "comlib/gps/gps_port.hpp"
 
 #include <algorithm>
-#include <vector>
 
 #include "comlib/gps/srl_comm.hpp"
 #include "platform/serial/serial_devices.hpp"
@@ -37,25 +36,23 @@ int GpsPort::open_board_gps() {
     (void)env_.board_gps->String_Recevie_From_GPS_RxCount(count);
     if (count == 0) return 1;
     state_.settings.set(&_TmSettingBlock_t::GPS, 1);
-    (void)take_board_text();
+    take_board_text(count);
     board_thread_ = platform::Thread::start_or_empty("tm-gps-board", [this] { poll_board(); });
     return board_thread_.joinable() ? 0 : 1;
 }
 
-unsigned GpsPort::take_board_text() {
-    unsigned count = 0;
-    (void)env_.board_gps->String_Recevie_From_GPS_RxCount(count);
-    if (count == 0) return 0;
-    std::vector<unsigned char> bytes(std::min(count, kChunkBytes));
-    (void)env_.board_gps->String_Recevie_From_GPS_Data(bytes.data(), static_cast<unsigned>(bytes.size()));
-    if (env_.gps_receiver != nullptr) env_.gps_receiver->take_bytes(bytes.data(), bytes.size());
-    return static_cast<unsigned>(bytes.size());
+void GpsPort::take_board_text(unsigned count) {
+    const unsigned size = std::min(count, kChunkBytes);
+    (void)env_.board_gps->String_Recevie_From_GPS_Data(board_bytes_.data(), size);
+    if (env_.gps_receiver != nullptr) env_.gps_receiver->take_bytes(board_bytes_.data(), size);
 }
 
 void GpsPort::poll_board() {
     while (!stop_.requested()) {
-        const bool arrived = take_board_text() != 0;
-        (void)stop_.idle_for(arrived ? kBusyPollMs : kIdlePollMs);
+        unsigned count = 0;
+        (void)env_.board_gps->String_Recevie_From_GPS_RxCount(count);
+        if (count != 0) take_board_text(count);
+        (void)stop_.idle_for(count != 0 ? kBusyPollMs : kIdlePollMs);
     }
 }
 

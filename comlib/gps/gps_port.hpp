@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "comlib/core/session_env.hpp"
 #include "comlib/core/session_state.hpp"
@@ -45,14 +46,16 @@ public:
     bool board_thread_running() const { return board_thread_.joinable(); }
 
 private:
-    // Takes what the board holds (at most kChunkBytes) into the receiver; the bytes taken.
-    unsigned take_board_text();
+    // Takes `count` bytes the board holds (at most kChunkBytes) into the receiver.
+    void take_board_text(unsigned count);
     void poll_board();
 
     const SessionEnv& env_;
     SessionState& state_;
     StopSignal& stop_;
     platform::Thread board_thread_;
+    // The board's text on its way to the receiver: Tm2GPSOpen's, then the GPS thread's alone.
+    std::vector<unsigned char> board_bytes_ = std::vector<unsigned char>(kChunkBytes);
 };
 
 }  // namespace comlib
